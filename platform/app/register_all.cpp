@@ -1,0 +1,26 @@
+#include "platform/app/register_all.h"
+
+#include "platform/app/runner.h"
+#include "platform/audio/module.h"
+#include "platform/input/module.h"
+#include "platform/physics/module.h"
+#include "platform/render/module.h"
+
+namespace dh {
+
+void register_all() {
+    register_input_module();
+    register_physics_module();
+    register_audio_module();
+    register_render_module();
+    // Behaviour folders register their kinds below.
+}
+
+void install_modules(World& world, const RunOptions& options) {
+    install_input_module(world, options);
+    install_physics_module(world, options);
+    install_audio_module(world, options);
+    install_render_module(world, options);
+}
+
+}  // namespace dh

@@ -1,0 +1,218 @@
+#include "platform/app/runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/app/register_all.h"
+#include "platform/app/timeline.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+
+namespace dh {
+
+namespace fs = std::filesystem;
+
+fs::path default_data_root() {
+    if (const char* env = std::getenv("DREADHOUSE_DATA"); env && *env) return env;
+    return DH_DATA_DIR;
+}
+
+namespace {
+
+struct Watch {
+    std::string spec, path;
+    const ComponentType* type;
+    const FieldInfo* field;
+    nlohmann::json last;
+    bool seen = false;
+};
+
+Watch parse_watch(const std::string& spec) {
+    auto colon = spec.rfind(':');
+    auto dot = spec.rfind('.');
+    if (colon == std::string::npos || dot == std::string::npos || dot < colon)
+        throw std::runtime_error("--watch " + spec + ": expected OBJECT_PATH:Behaviour.field");
+    Watch w{spec, spec.substr(0, colon), nullptr, nullptr, nullptr};
+    std::string kind = spec.substr(colon + 1, dot - colon - 1), field = spec.substr(dot + 1);
+    w.type = ComponentRegistry::instance().find(kind);
+    if (!w.type) throw std::runtime_error("--watch " + spec + ": unknown behaviour \"" + kind + "\"");
+    w.field = w.type->field(field);
+    if (!w.field)
+        throw std::runtime_error("--watch " + spec + ": " + kind + " has no field \"" + field + "\" (fields: " +
+                                 w.type->field_names() + ")");
+    return w;
+}
+
+SceneObject* find_any(World& world, std::string_view path) {
+    if (path.starts_with("/")) path.remove_prefix(1);
+    std::size_t slash = path.find('/');
+    for (const auto& r : world.scene().roots()) {
+        if (r->name() != path.substr(0, slash)) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (SceneObject* o = r->find(path.substr(slash + 1)).get()) return o;
+    }
+    return nullptr;
+}
+
+void sample_watch(World& world, Watch& w) {
+    nlohmann::json value = nullptr;
+    if (SceneObject* o = find_any(world, w.path))
+        for (const auto& c : o->components())
+            if (&c->type() == w.type) {
+                value = w.field->write(*c);
+                break;
+            }
+    if (w.seen && value == w.last) return;
+    w.seen = true;
+    w.last = value;
+    world.trace().emit("watch", {{"watch", w.spec}, {"value", value}});
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+}  // namespace
+
+int run(const RunOptions& o) {
+    register_all();
+    fs::path prefs = o.prefs.empty() ? Preferences::default_path() : o.prefs;
+    World world(prefs);
+    Log& log = world.log();
+    if (!o.log_file.empty() && !log.open_file(o.log_file.string())) {
+        std::cerr << "dreadhouse: cannot open log file " << o.log_file << "\n";
+        return 1;
+    }
+    if (o.development) world.app().set_development(*o.development);
+    world.app().set_screen_size(o.width, o.height);
+    world.random().reseed(o.seed);
+    if (o.dt) world.time().force_frame_time(*o.dt);
+
+    std::ofstream trace_out;
+    if (!o.trace.empty()) {
+        trace_out.open(o.trace);
+        if (!trace_out) {
+            std::cerr << "dreadhouse: cannot write trace file " << o.trace << "\n";
+            return 1;
+        }
+        world.trace().set_output(&trace_out);
+    }
+
+    std::optional<Timeline> timeline;
+    std::vector<Watch> watches;
+    try {
+        world.scenes().set_data_root(o.data.empty() ? default_data_root() : o.data);
+        world.scenes().load_project();
+        install_modules(world, o);
+        if (!o.input.empty()) timeline = Timeline::load(o.input);
+        for (const auto& spec : o.watch) watches.push_back(parse_watch(spec));
+        auto entry = world.scenes().resolve(o.scene);
+        if (!entry) throw std::runtime_error("unknown scene \"" + o.scene + "\": not an index or name of the scene list, nor a scene file");
+        world.scenes().load_now(*entry);
+    } catch (const std::exception& e) {
+        std::cerr << "dreadhouse: " << e.what() << "\n";
+        return 1;
+    }
+    if (timeline) world.set_input_feed([&](World& w) { timeline->feed(w); });
+    bool quit_traced = false;
+    world.set_frame_end([&](World& w) {
+        for (auto& watch : watches) sample_watch(w, watch);
+        if (w.app().quit_requested() && !quit_traced) {
+            quit_traced = true;
+            w.trace().emit("quit");
+        }
+    });
+
+    std::vector<double> frame_ms;
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+        auto start = std::chrono::steady_clock::now();
+        double real = std::chrono::duration<double>(start - last).count();
+        last = start;
+        world.step(real);
+        if (o.stats) frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (world.app().quit_requested()) break;
+        if (o.frames && world.time().frame() >= *o.frames) break;
+        if (o.seconds && world.time().real_time() >= *o.seconds - 1e-9) break;
+    }
+    if (o.stats)
+        std::printf("frames %llu, frame time median %.3f ms, p99 %.3f ms\n",
+                    static_cast<unsigned long long>(world.time().frame()), percentile(frame_ms, 0.5),
+                    percentile(frame_ms, 0.99));
+    return 0;
+}
+
+int run_main(int argc, char** argv) {
+    CLI::App cli{"Dreadhouse, a first-person horror game"};
+    cli.set_version_flag("--version", "dreadhouse 0.1");
+    RunOptions play;
+    RunOptions headless;
+    auto common = [](CLI::App& app, RunOptions& o) {
+        app.add_option("--scene", o.scene, "scene list index, scene name or scene file");
+        app.add_option("--data", o.data, "folder holding scenes/ and assets/");
+        app.add_option("--prefs", o.prefs, "preference file (default: the user's data folder)");
+        app.add_option("--log", o.log_file, "also write the log to this file");
+        app.add_option("--seed", o.seed, "random seed");
+        app.add_option("--development", o.development, "run as inside the development host (true/false)");
+        app.add_option("--size", [&o](const CLI::results_t& r) {
+               return std::sscanf(r[0].c_str(), "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0;
+           }, "screen size WxH")->type_name("WxH");
+    };
+    common(cli, play);
+    CLI::App* run_cmd = cli.add_subcommand("run", "run a scene without a window (automation)");
+    common(*run_cmd, headless);
+    auto* secs = run_cmd->add_option("--seconds", headless.seconds, "run for this many seconds of unscaled time");
+    auto* frames = run_cmd->add_option("--frames", headless.frames, "run for this many frames");
+    secs->excludes(frames);
+    run_cmd->add_option("--dt", headless.dt, "fixed frame time in seconds")->check(CLI::PositiveNumber);
+    run_cmd->add_option("--input", headless.input, "input timeline (JSON)")->check(CLI::ExistingFile);
+    run_cmd->add_option("--trace", headless.trace, "write the trace (JSON lines) here");
+    run_cmd->add_option("--watch", headless.watch, "OBJECT_PATH:Behaviour.field to trace on change");
+    run_cmd->add_flag("--stats", headless.stats, "print frames, frame-time median and 99th percentile");
+    run_cmd->add_option("--audio-out", headless.audio_out, "write what was heard to this WAV file");
+    run_cmd->add_flag("--render", headless.render, "render every frame offscreen");
+    run_cmd->add_option("--screenshot", headless.screenshot, "with --render: write the last frame as PNG");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (*run_cmd) {
+        if (!headless.seconds && !headless.frames) {
+            std::cerr << "dreadhouse run: give --seconds or --frames\n";
+            return 2;
+        }
+        return run(headless);
+    }
+    if (WindowRunner w = window_runner()) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((display && *display) || (wayland && *wayland)) return w(play);
+    }
+    std::cerr << "dreadhouse: no display; running the scene headless for 10 seconds\n";
+    play.seconds = 10;
+    play.dt = 1.0 / 60.0;
+    return run(play);
+}
+
+namespace {
+WindowRunner& window_slot() {
+    static WindowRunner w = nullptr;
+    return w;
+}
+}  // namespace
+
+void set_window_runner(WindowRunner w) { window_slot() = w; }
+WindowRunner window_runner() { return window_slot(); }
+
+}  // namespace dh

@@ -1,0 +1,55 @@
+#pragma once
+// The headless runner: `dreadhouse run ...`, the automation interface of tests, scene authors
+// and replays (docs/automation.md), and the loop that the window mode shares.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dh {
+
+class World;
+
+struct RunOptions {
+    std::string scene = "0";
+    std::optional<double> seconds;
+    std::optional<std::uint64_t> frames;
+    std::optional<double> dt;
+    std::uint64_t seed = 1;
+    std::filesystem::path input;       // timeline
+    std::filesystem::path prefs;       // empty: the user's store
+    std::filesystem::path trace;
+    std::vector<std::string> watch;    // OBJECT_PATH:Behaviour.field
+    std::filesystem::path data;        // holds scenes/ and assets/
+    std::filesystem::path log_file;
+    std::optional<bool> development;
+    bool stats = false;
+    bool headless = true;
+    // Services that modules read.
+    std::filesystem::path audio_out;
+    bool render = false;
+    int width = 1280;
+    int height = 720;
+    std::filesystem::path screenshot;
+};
+
+/// What a module needs to add its subsystems to a world.
+void install_modules(World& world, const RunOptions& options);
+
+/// Parses the command line and runs; returns the process exit status.
+int run_main(int argc, char** argv);
+
+/// Runs a scene as the options say; returns the exit status (0 normal end, 1 bad input).
+int run(const RunOptions& options);
+
+/// The window loop, provided by the renderer module when it is built in.
+using WindowRunner = int (*)(const RunOptions&);
+void set_window_runner(WindowRunner w);
+WindowRunner window_runner();
+
+/// The default data folder: $DREADHOUSE_DATA, else the one the build was configured with.
+std::filesystem::path default_data_root();
+
+}  // namespace dh

@@ -1,0 +1,184 @@
+#include "platform/app/timeline.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/behaviour.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
+
+namespace dh {
+
+using nlohmann::json;
+
+Timeline Timeline::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw TimelineError(file.string() + ": cannot be opened");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse(ss.str(), file.string());
+}
+
+Timeline Timeline::parse(const std::string& text, const std::string& label) {
+    Timeline tl;
+    tl.label_ = label;
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw TimelineError(label + ": malformed JSON: " + e.what());
+    }
+    const json* list = &doc;
+    if (doc.is_object()) {
+        if (!doc.contains("events")) throw TimelineError(label + ": expected {\"events\": [...]} or a list");
+        list = &doc["events"];
+    }
+    if (!list->is_array()) throw TimelineError(label + ": events must be a list");
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const json& j = (*list)[i];
+        auto bad = [&](const std::string& what) {
+            throw TimelineError(label + ": event " + std::to_string(i) + ": " + what);
+        };
+        if (!j.is_object()) bad("expected an object");
+        Event e;
+        if (j.contains("t")) {
+            if (!j["t"].is_number() || j["t"].get<double>() < 0) bad("\"t\" must be a number of seconds from 0");
+            e.t = j["t"].get<double>();
+        } else if (j.contains("frame")) {
+            if (!j["frame"].is_number_integer() || j["frame"].get<std::int64_t>() < 1) bad("\"frame\" must be a frame number from 1");
+            e.frame = j["frame"].get<std::int64_t>();
+        } else {
+            bad("needs \"t\" (seconds) or \"frame\"");
+        }
+        auto down = [&] {
+            if (!j.contains("down")) return true;
+            if (!j["down"].is_boolean()) bad("\"down\" must be true or false");
+            return j["down"].get<bool>();
+        };
+        auto name_of = [&](const char* key) {
+            if (!j[key].is_string()) bad(std::string("\"") + key + "\" must be a name");
+            return j[key].get<std::string>();
+        };
+        if (j.contains("key") || j.contains("press")) {
+            bool press = j.contains("press");
+            std::string name = name_of(press ? "press" : "key");
+            auto k = key_from_name(name);
+            if (!k) bad("unknown key \"" + name + "\"");
+            e.kind = press ? Kind::Press : Kind::Key;
+            e.key = *k;
+            e.down = down();
+        } else if (j.contains("axis")) {
+            std::string name = name_of("axis");
+            auto a = axis_from_name(name);
+            if (!a) bad("unknown axis \"" + name + "\" (axes: Horizontal, Vertical, Mouse X, Mouse Y)");
+            if (!j.contains("value") || !j["value"].is_number()) bad("an axis event needs \"value\"");
+            e.kind = Kind::Axis;
+            e.axis = *a;
+            e.value = std::clamp(j["value"].get<float>(), -1.0f, 1.0f);
+        } else if (j.contains("button")) {
+            std::string name = name_of("button");
+            auto b = button_from_name(name);
+            if (!b) bad("unknown button \"" + name + "\" (buttons: Jump)");
+            e.kind = Kind::Button;
+            e.button = *b;
+            e.down = down();
+        } else if (j.contains("pointer_button") || j.contains("pad_button")) {
+            bool pad = j.contains("pad_button");
+            const json& v = j[pad ? "pad_button" : "pointer_button"];
+            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() >= (pad ? Input::kPadButtons : Input::kPointerButtons))
+                bad("button index out of range");
+            e.kind = pad ? Kind::PadButton : Kind::PointerButton;
+            e.index = v.get<int>();
+            e.down = down();
+        } else if (j.contains("pointer")) {
+            const json& p = j["pointer"];
+            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) bad("\"pointer\" must be [x, y]");
+            e.kind = Kind::Pointer;
+            e.pointer = {p[0].get<float>(), p[1].get<float>()};
+        } else if (j.contains("call")) {
+            std::string call = name_of("call");
+            auto colon = call.rfind(':');
+            auto dot = call.rfind('.');
+            if (colon == std::string::npos || dot == std::string::npos || dot < colon)
+                bad("\"call\" must be \"OBJECT_PATH:Behaviour.operation\"");
+            e.kind = Kind::Call;
+            e.object = call.substr(0, colon);
+            e.behaviour = call.substr(colon + 1, dot - colon - 1);
+            e.operation = call.substr(dot + 1);
+            const ComponentType* type = ComponentRegistry::instance().find(e.behaviour);
+            if (!type) bad("unknown behaviour \"" + e.behaviour + "\"");
+            if (!type->operation(e.operation))
+                bad(e.behaviour + " has no operation \"" + e.operation + "\" (operations: " + type->operation_names() + ")");
+        } else {
+            bad("needs one of key, press, axis, button, pointer_button, pad_button, pointer, call");
+        }
+        tl.events_.push_back(std::move(e));
+    }
+    std::stable_sort(tl.events_.begin(), tl.events_.end(), [](const Event& a, const Event& b) {
+        double ta = a.t >= 0 ? a.t : 1e300, tb = b.t >= 0 ? b.t : 1e300;
+        if (a.t >= 0 && b.t >= 0) return ta < tb;
+        if (a.frame >= 0 && b.frame >= 0) return a.frame < b.frame;
+        return false;
+    });
+    return tl;
+}
+
+void Timeline::feed(World& world) {
+    for (Key k : releases_) world.input().set_key(k, false);
+    releases_.clear();
+    const double now = world.time().real_time();
+    const auto frame = static_cast<std::int64_t>(world.time().frame());
+    // Events are kept in order; times and frames are checked separately so that both may mix.
+    for (std::size_t i = next_; i < events_.size(); ++i) {
+        Event& e = events_[i];
+        bool due = e.t >= 0 ? e.t <= now + 1e-9 : e.frame <= frame;
+        if (!due) continue;
+        apply(world, e);
+        e.t = -2;
+        e.frame = -2;
+    }
+    while (next_ < events_.size() && events_[next_].t == -2) ++next_;
+}
+
+void Timeline::apply(World& world, const Event& e) {
+    Input& in = world.input();
+    switch (e.kind) {
+        case Kind::Key: in.set_key(e.key, e.down); break;
+        case Kind::Press:
+            in.set_key(e.key, true);
+            releases_.push_back(e.key);
+            break;
+        case Kind::Axis: in.set_axis(e.axis, e.value); break;
+        case Kind::Button: in.set_button(e.button, e.down); break;
+        case Kind::PointerButton: in.set_pointer_button(e.index, e.down); break;
+        case Kind::PadButton: in.set_pad_button(e.index, e.down); break;
+        case Kind::Pointer: in.set_pointer_position(e.pointer); break;
+        case Kind::Call: {
+            Ref<SceneObject> o;
+            for (const auto& r : world.scene().roots()) {
+                std::string_view p = e.object;
+                std::size_t slash = p.find('/');
+                if (r->name() != p.substr(0, slash)) continue;
+                o = slash == std::string_view::npos ? Ref<SceneObject>(r.get()) : r->find(p.substr(slash + 1));
+                if (o) break;
+            }
+            if (!o) {
+                world.log().error(label_ + ": call: no object at path \"" + e.object + "\"");
+                return;
+            }
+            for (const auto& c : o->components()) {
+                if (c->type().name != e.behaviour) continue;
+                const OperationInfo* op = c->type().operation(e.operation);
+                world.lifecycle().guard(*c, op->name.data(), [&] { op->call(*c); });
+                return;
+            }
+            world.log().error(label_ + ": call: \"" + e.object + "\" has no " + e.behaviour);
+            break;
+        }
+    }
+}
+
+}  // namespace dh

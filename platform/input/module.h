@@ -1,0 +1,13 @@
+#pragma once
+
+namespace dh {
+
+class World;
+struct RunOptions;
+
+/// Registers this module's component kinds with the names scene files use.
+void register_input_module();
+/// Adds this module's subsystem to a world as the run options say.
+void install_input_module(World& world, const RunOptions& options);
+
+}  // namespace dh

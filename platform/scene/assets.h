@@ -1,0 +1,85 @@
+#pragma once
+// Assets referenced by path from scene data (clips, meshes, materials, textures, ...). Each kind
+// registers one loader; the library caches what it loaded until the scene list changes.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+
+#include <nlohmann/json.hpp>
+
+namespace dh {
+
+/// Base of everything loaded by path.
+class Asset {
+public:
+    virtual ~Asset() = default;
+    const std::string& path() const { return path_; }
+    void set_path(std::string p) { path_ = std::move(p); }
+
+private:
+    std::string path_;
+};
+
+/// Each asset type names itself for messages: `template <> struct AssetKind<AudioClip> { ... }`.
+template <class T>
+struct AssetKind {
+    static constexpr const char* name = T::kAssetKind;
+};
+
+/// A missing or unreadable asset; the message names the file and the problem.
+struct AssetError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class AssetLibrary {
+public:
+    /// A loader receives the value from scene data (usually a path string relative to the
+    /// asset root, or an inline description) and the library itself.
+    using Loader = std::function<std::shared_ptr<Asset>(const nlohmann::json& value, AssetLibrary&)>;
+
+    explicit AssetLibrary(std::filesystem::path root = {}) : root_(std::move(root)) {}
+
+    const std::filesystem::path& root() const { return root_; }
+    void set_root(std::filesystem::path root) { root_ = std::move(root); }
+    /// Absolute path of an asset path; rejects paths that leave the asset root.
+    std::filesystem::path resolve(const std::string& path) const;
+
+    template <class T>
+    void register_loader(std::function<std::shared_ptr<T>(const nlohmann::json&, AssetLibrary&)> fn) {
+        loaders_[std::type_index(typeid(T))] = [fn](const nlohmann::json& v, AssetLibrary& lib) {
+            return std::static_pointer_cast<Asset>(fn(v, lib));
+        };
+    }
+    template <class T>
+    bool has_loader() const {
+        return loaders_.count(std::type_index(typeid(T))) != 0;
+    }
+
+    /// Loads (or returns the cached) asset of kind T. Throws AssetError.
+    template <class T>
+    std::shared_ptr<T> load(const nlohmann::json& value) {
+        auto it = loaders_.find(std::type_index(typeid(T)));
+        if (it == loaders_.end())
+            throw AssetError(std::string("no loader for assets of kind ") + AssetKind<T>::name);
+        std::string key = std::string(AssetKind<T>::name) + ":" + value.dump();
+        if (auto c = cache_.find(key); c != cache_.end()) return std::static_pointer_cast<T>(c->second);
+        auto asset = it->second(value, *this);
+        if (asset->path().empty()) asset->set_path(value.is_string() ? value.get<std::string>() : value.dump());
+        cache_[key] = asset;
+        return std::static_pointer_cast<T>(asset);
+    }
+
+    void clear_cache() { cache_.clear(); }
+
+private:
+    std::filesystem::path root_;
+    std::map<std::type_index, Loader> loaders_;
+    std::map<std::string, std::shared_ptr<Asset>> cache_;
+};
+
+}  // namespace dh

@@ -1,0 +1,35 @@
+#pragma once
+// Reading scene files (the format is described in docs/scene-format.md).
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace dh {
+
+class World;
+class Scene;
+
+/// A scene file that cannot be loaded; the message names the file, the place and the problem.
+struct SceneError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads a JSON file; a syntax error is reported with its line and column.
+nlohmann::json read_json_file(const std::filesystem::path& file);
+
+/// Builds a scene from its file, not yet running: no hook has run. Throws SceneError.
+std::unique_ptr<Scene> build_scene(World& world, const std::filesystem::path& file, std::string name, int index);
+
+/// Builds a scene from a parsed document (`label` names it in messages; a "base" is looked up
+/// under the data root's scenes/). Throws SceneError.
+std::unique_ptr<Scene> build_scene(World& world, const nlohmann::json& doc, const std::string& label, std::string name);
+
+/// Builds scene-data objects (an array of object descriptions) as children of `parent`, or
+/// at the root of `scene`; used by tests and tools. Throws SceneError.
+void build_objects(World& world, Scene& scene, const nlohmann::json& objects, const std::string& file_label);
+
+}  // namespace dh

@@ -1,0 +1,99 @@
+#pragma once
+// The scene list and scene loading: synchronous loads at the end of the frame, asynchronous
+// loads with progress and held activation. Every load replaces the running scene.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dh {
+
+class World;
+class Scene;
+
+/// One row of the scene list.
+struct SceneEntry {
+    int index = -1;
+    std::string name;
+    std::filesystem::path file;
+};
+
+/// A pending asynchronous load. While activation is held, progress stops at exactly 0.9f once
+/// the scene is built; when activation is allowed the scene replaces the running one at the end
+/// of that frame, done becomes true and progress 1.
+class SceneLoad {
+public:
+    float progress() const { return progress_; }
+    bool done() const { return done_; }
+    bool allow_activation() const { return allow_; }
+    void set_allow_activation(bool on) { allow_ = on; }
+    /// Why the load failed, empty while it is fine.
+    const std::string& error() const { return error_; }
+    const SceneEntry& entry() const { return entry_; }
+
+private:
+    friend class SceneManager;
+    SceneEntry entry_;
+    float progress_ = 0;
+    bool done_ = false;
+    bool allow_ = true;
+    int stage_ = 0;
+    std::string error_;
+    std::unique_ptr<Scene> staged_;
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(World& world);
+    ~SceneManager();
+
+    /// The folder that holds scenes/ and assets/.
+    void set_data_root(std::filesystem::path root);
+    const std::filesystem::path& data_root() const { return data_root_; }
+    /// Reads scenes/project.json: the scene list and the layer names. Throws SceneError.
+    void load_project();
+    const std::vector<SceneEntry>& list() const { return list_; }
+    const SceneEntry* entry(int index) const;
+    const SceneEntry* entry(std::string_view name) const;
+    /// A scene by index ("3"), by list name, by file name under scenes/ ("sandbox") or by path.
+    std::optional<SceneEntry> resolve(std::string_view spec) const;
+
+    /// Replaces the running scene at the end of this frame. An unknown index or name, or a bad
+    /// file, is logged and the running scene stays.
+    void load(int index);
+    void load(std::string_view name);
+    std::shared_ptr<SceneLoad> load_async(int index);
+    std::shared_ptr<SceneLoad> load_async(std::string_view name);
+
+    /// Loads and starts a scene now (start-up, tests). Throws SceneError; the running scene
+    /// stays when it does.
+    void load_now(const SceneEntry& entry);
+
+    Scene& active() const { return *active_; }
+    const std::string& active_name() const;
+    /// The running scene or a scene being loaded, by name; nullptr when neither has that name.
+    Scene* get_by_name(std::string_view name) const;
+    /// Makes `scene` the active one. Only the running scene can be; returns false otherwise.
+    bool set_active(Scene* scene);
+
+    /// Frame step: advances asynchronous loads and carries out a pending load.
+    void apply_pending();
+    /// Replaces the running scene with `next` (already built).
+    void replace(std::unique_ptr<Scene> next);
+
+private:
+    std::unique_ptr<Scene> build(const SceneEntry& entry);
+    void fail(const std::string& what);
+
+    World& world_;
+    std::filesystem::path data_root_;
+    std::vector<SceneEntry> list_;
+    std::unique_ptr<Scene> active_;
+    std::optional<SceneEntry> pending_;
+    std::vector<std::shared_ptr<SceneLoad>> async_;
+};
+
+}  // namespace dh

@@ -1,0 +1,29 @@
+#pragma once
+// An engine service that takes part in the frame (physics, audio, rendering, input devices).
+
+namespace dh {
+
+class World;
+class Scene;
+
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    /// Input step: read devices.
+    virtual void poll_input(World&) {}
+    /// One fixed physics step of `dt` seconds, trigger events included.
+    virtual void fixed_step(World&, float /*dt*/) {}
+    /// After the late hooks: draw the frame.
+    virtual void render(World&) {}
+    /// Around the GUI pass.
+    virtual void begin_gui(World&) {}
+    virtual void end_gui(World&) {}
+    /// After destroys and scene loads; last step of the frame.
+    virtual void end_frame(World&) {}
+    /// The running scene is about to be torn down.
+    virtual void scene_unloading(World&, Scene&) {}
+    /// A new scene has become the running one (its creation hooks have run).
+    virtual void scene_loaded(World&, Scene&) {}
+};
+
+}  // namespace dh

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Set-up, build, play and test on Debian 12.
+#   scripts/dreadhouse.sh play [game options]   install what is missing, build, start the game
+#   scripts/dreadhouse.sh test                  install what is missing, build, run every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  libsdl2-dev libgl1-mesa-dri libegl1 libepoxy-dev libstb-dev libbullet-dev libopenal-dev
+  libglm-dev nlohmann-json3-dev libcli11-dev libgtest-dev libbenchmark-dev
+  fonts-dejavu-core sox xvfb xauth
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+cmd=${1:-play}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  play)
+    install_missing
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDH_BUILD_TESTS=OFF -DDH_BUILD_BENCH=OFF
+    exec ./build/dreadhouse "$@"
+    ;;
+  test)
+    install_missing
+    build build-test -DCMAKE_BUILD_TYPE=Debug -DDH_SANITIZE=ON -DDH_BUILD_TESTS=ON -DDH_BUILD_BENCH=ON
+    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+    ctest --test-dir build-test --output-on-failure -j "$(nproc)" "$@"
+    ;;
+  *)
+    echo "usage: $0 play|test" >&2
+    exit 2
+    ;;
+esac

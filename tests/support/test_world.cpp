@@ -1,0 +1,75 @@
+#include "tests/support/test_world.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "platform/app/register_all.h"
+
+namespace dh::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("dh-test-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path source_dir() { return DH_SOURCE_DIR; }
+
+TestWorld::TestWorld(double dt, fs::path prefs_file) : world_(std::move(prefs_file)) {
+    register_all();
+    world_.time().force_frame_time(dt);
+    world_.log().set_stderr(std::getenv("DH_TEST_LOG") != nullptr);
+    world_.app().set_development(true);
+    world_.scenes().set_data_root(source_dir());
+}
+
+void TestWorld::load(const std::string& scene_json, const std::string& name) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(scene_json);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw SceneError(std::string("<test scene>: malformed JSON: ") + e.what());
+    }
+    world_.scenes().replace(build_scene(world_, doc, "<test scene>", name));
+}
+
+void TestWorld::step(int frames) {
+    for (int i = 0; i < frames; ++i) world_.step(0);
+}
+
+void TestWorld::run_for(double seconds) {
+    double end = world_.time().real_time() + seconds - 1e-9;
+    while (world_.time().real_time() < end) world_.step(0);
+}
+
+SceneObject& TestWorld::object(const std::string& path) {
+    std::string_view p = path;
+    std::size_t slash = p.find('/');
+    for (const auto& r : world_.scene().roots()) {
+        if (r->name() != p.substr(0, slash)) continue;
+        if (slash == std::string_view::npos) return *r;
+        if (SceneObject* o = r->find(p.substr(slash + 1)).get()) return *o;
+    }
+    throw std::runtime_error("no object at " + path);
+}
+
+std::vector<std::string> TestWorld::log_texts() const {
+    std::vector<std::string> out;
+    for (const auto& l : const_cast<World&>(world_).log().lines()) out.push_back(l.text);
+    return out;
+}
+
+bool TestWorld::logged(const std::string& text) const {
+    for (const auto& t : log_texts())
+        if (t == text) return true;
+    return false;
+}
+
+}  // namespace dh::test
