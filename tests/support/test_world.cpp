@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/app/register_all.h"
 
 namespace dh::test {
 
@@ -23,7 +22,6 @@ TempDir::~TempDir() {
 fs::path source_dir() { return DH_SOURCE_DIR; }
 
 TestWorld::TestWorld(double dt, fs::path prefs_file) : world_(std::move(prefs_file)) {
-    register_all();
     world_.time().force_frame_time(dt);
     world_.log().set_stderr(std::getenv("DH_TEST_LOG") != nullptr);
     world_.app().set_development(true);

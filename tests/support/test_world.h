@@ -25,6 +25,8 @@ private:
     std::filesystem::path path_;
 };
 
+/// Kinds and subsystems come from the test: call a module's register_*_module() and
+/// install_*_module() (or register_all() / install_modules() in game tests) before load().
 class TestWorld {
 public:
     /// dt: the forced frame time; prefs_file empty keeps preferences in memory.
