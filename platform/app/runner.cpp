@@ -145,6 +145,7 @@ int run(const RunOptions& o) {
         if (o.frames && world.time().frame() >= *o.frames) break;
         if (o.seconds && world.time().real_time() >= *o.seconds - 1e-9) break;
     }
+    for (auto& s : world.subsystems()) s->shutdown(world);
     if (o.stats)
         std::printf("frames %llu, frame time median %.3f ms, p99 %.3f ms\n",
                     static_cast<unsigned long long>(world.time().frame()), percentile(frame_ms, 0.5),

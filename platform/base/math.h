@@ -19,6 +19,12 @@ struct Color {
     friend bool operator==(const Color&, const Color&) = default;
 };
 
+/// A half-line: origin and unit direction.
+struct Ray {
+    Vec3 origin{0};
+    Vec3 direction{0, 0, 1};
+};
+
 inline constexpr Vec3 kForward{0, 0, 1};
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kRight{1, 0, 0};

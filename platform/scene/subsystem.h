@@ -24,6 +24,8 @@ public:
     virtual void scene_unloading(World&, Scene&) {}
     /// A new scene has become the running one (its creation hooks have run).
     virtual void scene_loaded(World&, Scene&) {}
+    /// The run is over (the runner calls it once after the last frame: screenshots, files).
+    virtual void shutdown(World&) {}
 };
 
 }  // namespace dh
