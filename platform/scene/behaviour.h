@@ -1,6 +1,7 @@
 #pragma once
 // Base of the game's behaviours: a component with timed work (delayed and repeating calls of
-// its own operations, timed routines) and short paths to the engine services.
+// its own operations, timed routines) and short paths to the engine services. Game code includes
+// this header for everything the engine offers a behaviour.
 
 #include <string_view>
 #include <vector>
@@ -8,16 +9,9 @@
 #include "platform/scene/component.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/routine.h"
+#include "platform/scene/world.h"
 
 namespace dh {
-
-class Time;
-class Input;
-class Preferences;
-class Log;
-class Random;
-class SceneManager;
-class Application;
 
 class Behaviour : public Component {
 public:

@@ -256,7 +256,9 @@ json read_json_file(const fs::path& file) {
         return json::parse(text);
     } catch (const json::parse_error& e) {
         std::string what = e.what();
-        if (auto colon = what.find("]: "); colon != std::string::npos) what = what.substr(colon + 3);
+        // Keep the parser's own words, without its error code and position prefix.
+        if (auto at = what.find("column "); at != std::string::npos)
+            if (auto colon = what.find(": ", at); colon != std::string::npos) what = what.substr(colon + 2);
         throw SceneError(file.string() + ":" + line_col(text, e.byte > 0 ? e.byte - 1 : 0) + ": malformed JSON: " + what);
     }
 }

@@ -11,7 +11,7 @@ void Time::advance(double real_seconds) {
     real_ns_ += real_ns;
     clock_ns_ += scaled_ns;
     unscaled_delta_ = static_cast<float>(real);
-    delta_ = static_cast<float>(static_cast<double>(scaled_ns) * 1e-9);
+    delta_ = static_cast<float>(static_cast<double>(scaled_ns) / 1e9);
     ++frame_;
 }
 

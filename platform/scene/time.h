@@ -14,10 +14,10 @@ public:
     /// Unscaled seconds since the previous frame (after the hitch cap).
     float unscaled_delta() const { return unscaled_delta_; }
     /// Scaled seconds since the application started (not since the scene).
-    double time() const { return static_cast<double>(clock_ns_) * 1e-9; }
+    double time() const { return static_cast<double>(clock_ns_) / 1e9; }
     std::int64_t clock_ns() const { return clock_ns_; }
     /// Unscaled seconds since the application started.
-    double real_time() const { return static_cast<double>(real_ns_) * 1e-9; }
+    double real_time() const { return static_cast<double>(real_ns_) / 1e9; }
     float scale() const { return scale_; }
     void set_scale(float s) { scale_ = s < 0 ? 0 : s; }
     float fixed_delta() const { return fixed_delta_; }

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/recorder.h"
+#include "tests/support/test_world.h"
+
+namespace dh::test {
+namespace {
+
+/// Records the game time of each call and routine step.
+struct Timed : Behaviour {
+    std::vector<double> calls;
+    std::vector<std::string> steps;
+    bool local_destroyed = false;
+    Ref<SceneObject> missing;
+
+    void tick() { calls.push_back(time().time()); }
+    void tock() { steps.push_back("tock@" + std::to_string(time().frame())); }
+
+    struct Flag {
+        bool* out;
+        ~Flag() { *out = true; }
+    };
+    Routine waits_seconds(double s) {
+        steps.push_back("start");
+        co_await wait_seconds(s);
+        steps.push_back("after@" + std::to_string(time().frame()));
+    }
+    Routine per_frame(int n) {
+        for (int i = 0; i < n; ++i) {
+            steps.push_back("frame@" + std::to_string(time().frame()));
+            co_await next_frame();
+        }
+    }
+    Routine end_of_frame_once() {
+        co_await end_of_frame();
+        steps.push_back("end@" + std::to_string(time().frame()));
+    }
+    Routine forever() {
+        Flag f{&local_destroyed};
+        for (;;) co_await next_frame();
+    }
+    Routine breaks_midway() {
+        steps.push_back("before");
+        co_await next_frame();
+        missing->set_name("x");
+        steps.push_back("after");
+    }
+    static constexpr auto fields = std::tuple{field("missing", &Timed::missing)};
+    static constexpr auto operations = std::tuple{operation("tick", &Timed::tick), operation("tock", &Timed::tock)};
+};
+
+class Scheduling : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_test_kinds();
+        ComponentRegistry::instance().add<Timed>("Timed");
+        tw.load(R"({"objects": [{"name": "T", "components": [{"type": "Timed"}]}]})");
+        tw.step();  // first frame done; clock 0.02
+    }
+    Timed& t() { return tw.get<Timed>("T"); }
+    TestWorld tw;
+};
+
+TEST_F(Scheduling, DelayedCallRunsOnTheFrameItsGameTimeIsReached) {
+    t().invoke("tick", 1.0);  // due at 1.02 s
+    tw.step(49);
+    EXPECT_TRUE(t().calls.empty());
+    tw.step();
+    ASSERT_EQ(t().calls.size(), 1u);
+    EXPECT_DOUBLE_EQ(t().calls[0], 1.02);
+    tw.step(100);
+    EXPECT_EQ(t().calls.size(), 1u);
+}
+
+TEST_F(Scheduling, RepeatingCallKeepsItsPeriodExactly) {
+    t().invoke_repeating("tick", 1.0, 3.0);
+    tw.run_for(10);
+    EXPECT_EQ(t().calls, (std::vector<double>{1.02, 4.02, 7.02, 10.02}));
+}
+
+TEST_F(Scheduling, ByMemberPointerAndByNameAreTheSameCall) {
+    t().invoke<&Timed::tick>(0.5);
+    t().invoke("tick", 0.5);
+    tw.run_for(0.5);
+    EXPECT_EQ(t().calls.size(), 2u);
+}
+
+TEST_F(Scheduling, ZeroDelayRunsNextFrameNotThisOne) {
+    t().invoke("tock", 0);
+    const auto frame = tw->time().frame();
+    tw.step();
+    EXPECT_EQ(t().steps, (std::vector<std::string>{"tock@" + std::to_string(frame + 1)}));
+}
+
+TEST_F(Scheduling, EverythingStandsStillAtTimeScaleZero) {
+    t().invoke_repeating("tick", 0.1, 0.1);
+    t().start(t().waits_seconds(0.2));
+    tw->time().set_scale(0);
+    tw.step(500);
+    EXPECT_TRUE(t().calls.empty());
+    EXPECT_EQ(t().steps, (std::vector<std::string>{"start"}));
+    tw->time().set_scale(1);
+    tw.run_for(0.2);
+    EXPECT_EQ(t().calls.size(), 2u);
+    EXPECT_EQ(t().steps.size(), 2u);
+}
+
+TEST_F(Scheduling, UnknownOperationNameIsALoggedErrorNotACrash) {
+    t().invoke("Restaure", 1);
+    t().invoke_repeating("nope", 1, 1);
+    tw.run_for(3);
+    EXPECT_TRUE(tw.logged("Timed on \"T\" has no operation \"Restaure\" (operations: tick, tock); nothing scheduled"));
+    EXPECT_EQ(tw->scheduler().pending_calls(), 0u);
+}
+
+TEST_F(Scheduling, CallsAndRoutinesSurviveTheObjectBeingSwitchedOff) {
+    t().invoke("tick", 0.5);
+    t().start(t().per_frame(3));
+    tw.object("T").set_active(false);
+    tw.run_for(1);
+    EXPECT_EQ(t().calls.size(), 1u);
+    EXPECT_EQ(t().steps.size(), 3u);
+}
+
+TEST_F(Scheduling, DestroyingTheObjectEndsItsCallsAndRoutines) {
+    t().invoke_repeating("tick", 0.1, 0.1);
+    t().start(t().forever());
+    bool* destroyed = &t().local_destroyed;
+    EXPECT_EQ(tw->scheduler().live_routines(), 1u);
+    tw->destroy(tw.object("T"));
+    tw.step();
+    EXPECT_TRUE(*destroyed || tw->scheduler().live_routines() == 0u);
+    EXPECT_EQ(tw->scheduler().live_routines(), 0u);
+    tw.run_for(1);  // the dead owner's repeating call is dropped, not run
+}
+
+TEST_F(Scheduling, RoutineLocalsAreDestroyedWithTheirOwner) {
+    bool destroyed = false;
+    struct Probe : Behaviour {
+        Routine run(bool* flag) {
+            Timed::Flag f{flag};
+            for (;;) co_await next_frame();
+        }
+    };
+    ComponentRegistry::instance().add<Probe>("Probe");
+    auto& p = tw.object("T").add<Probe>();
+    p.start(p.run(&destroyed));
+    tw.step(3);
+    EXPECT_FALSE(destroyed);
+    tw.load(R"({"objects": []})", "empty");
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(Scheduling, RoutineWaitsResumeAtTheirPlaceInTheFrame) {
+    const auto f = tw->time().frame();
+    t().start(t().per_frame(2));
+    t().start(t().end_of_frame_once());
+    t().start(t().waits_seconds(0.04));
+    EXPECT_EQ(t().steps, (std::vector<std::string>{"frame@" + std::to_string(f), "start"}));
+    tw.step(2);
+    EXPECT_EQ(t().steps, (std::vector<std::string>{"frame@" + std::to_string(f), "start",
+                                                   "frame@" + std::to_string(f + 1), "end@" + std::to_string(f + 1),
+                                                   "after@" + std::to_string(f + 2)}));
+}
+
+TEST_F(Scheduling, MissingReferenceEndsARoutineAfterTheStepsBeforeIt) {
+    t().start(t().breaks_midway());
+    tw.step(3);
+    EXPECT_EQ(t().steps, (std::vector<std::string>{"before"}));
+    EXPECT_EQ(tw->scheduler().live_routines(), 0u);
+    EXPECT_TRUE(tw.logged("missing reference in Timed.routine on \"T\": missing"));
+}
+
+TEST_F(Scheduling, RoutineStoppedByItsIdDoesNotResume) {
+    RoutineId id = t().start(t().per_frame(10));
+    tw.step(2);
+    t().stop(id);
+    tw.step(5);
+    EXPECT_EQ(t().steps.size(), 3u);
+    EXPECT_FALSE(tw->scheduler().running(id));
+}
+
+}  // namespace
+}  // namespace dh::test
