@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -85,6 +86,10 @@ double percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int run(const RunOptions& o) {
+    if (o.dt && !(*o.dt > 0 && std::isfinite(*o.dt))) {
+        std::cerr << "dreadhouse: --dt must be a positive number of seconds\n";
+        return 1;
+    }
     register_all();
     fs::path prefs = o.prefs.empty() ? Preferences::default_path() : o.prefs;
     World world(prefs);
@@ -107,6 +112,11 @@ int run(const RunOptions& o) {
         }
         world.trace().set_output(&trace_out);
     }
+    // The world outlives the stream: detach it before the scene is torn down.
+    struct DetachTrace {
+        Trace& trace;
+        ~DetachTrace() { trace.set_output(nullptr); }
+    } detach_trace{world.trace()};
 
     std::optional<Timeline> timeline;
     std::vector<Watch> watches;
@@ -136,14 +146,14 @@ int run(const RunOptions& o) {
     std::vector<double> frame_ms;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
+        if (o.frames && world.time().frame() >= *o.frames) break;
+        if (o.seconds && world.time().real_time() >= *o.seconds - 1e-9) break;
         auto start = std::chrono::steady_clock::now();
         double real = std::chrono::duration<double>(start - last).count();
         last = start;
         world.step(real);
         if (o.stats) frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (world.app().quit_requested()) break;
-        if (o.frames && world.time().frame() >= *o.frames) break;
-        if (o.seconds && world.time().real_time() >= *o.seconds - 1e-9) break;
     }
     for (auto& s : world.subsystems()) s->shutdown(world);
     if (o.stats)
@@ -172,10 +182,21 @@ int run_main(int argc, char** argv) {
     common(cli, play);
     CLI::App* run_cmd = cli.add_subcommand("run", "run a scene without a window (automation)");
     common(*run_cmd, headless);
-    auto* secs = run_cmd->add_option("--seconds", headless.seconds, "run for this many seconds of unscaled time");
+    auto seconds_check = [](bool zero_ok) {
+        return CLI::Validator(
+            [zero_ok](std::string& s) -> std::string {
+                char* end = nullptr;
+                double v = std::strtod(s.c_str(), &end);
+                if (end != s.c_str() && *end == '\0' && std::isfinite(v) && (v > 0 || (zero_ok && v == 0))) return {};
+                return "\"" + s + "\" is not a " + (zero_ok ? "non-negative" : "positive") + " number of seconds";
+            },
+            "SECONDS");
+    };
+    auto* secs = run_cmd->add_option("--seconds", headless.seconds, "run for this many seconds of unscaled time")
+                     ->check(seconds_check(true));
     auto* frames = run_cmd->add_option("--frames", headless.frames, "run for this many frames");
     secs->excludes(frames);
-    run_cmd->add_option("--dt", headless.dt, "fixed frame time in seconds")->check(CLI::PositiveNumber);
+    run_cmd->add_option("--dt", headless.dt, "fixed frame time in seconds")->check(seconds_check(false));
     run_cmd->add_option("--input", headless.input, "input timeline (JSON)")->check(CLI::ExistingFile);
     run_cmd->add_option("--trace", headless.trace, "write the trace (JSON lines) here");
     run_cmd->add_option("--watch", headless.watch, "OBJECT_PATH:Behaviour.field to trace on change");
@@ -186,7 +207,7 @@ int run_main(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        return cli.exit(e) == 0 ? 0 : 2;  // --help and --version end normally
     }
     if (*run_cmd) {
         if (!headless.seconds && !headless.frames) {
