@@ -1,6 +1,7 @@
 #include "platform/base/log.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace dh {

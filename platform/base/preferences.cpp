@@ -136,10 +136,13 @@ bool Preferences::flush() {
     }
     if (ok) ok = ::rename(tmp.c_str(), file_.c_str()) == 0;
     if (!ok) {
-        warn("cannot write preference file " + file_.string() + ": " + std::strerror(errno));
+        // Said once per failure spell; the values stay in memory and the next frame tries again.
+        if (!failing_) warn("cannot write preference file " + file_.string() + ": " + std::strerror(errno));
+        failing_ = true;
         ::unlink(tmp.c_str());
         return false;
     }
+    failing_ = false;
     dirty_ = false;
     return true;
 }

@@ -41,6 +41,7 @@ private:
     Log* log_;
     std::map<std::string, std::variant<std::int32_t, float>, std::less<>> values_;
     bool dirty_ = false;
+    bool failing_ = false;
 };
 
 }  // namespace dh

@@ -1,5 +1,6 @@
 #include "platform/input/input.h"
 
+#include <cctype>
 #include <string>
 
 namespace dh {

@@ -198,7 +198,7 @@ void Lifecycle::destroy_hooks(SceneObject& o) {
 
 void Lifecycle::report_missing(Component& c, const char* hook, const MissingReference& e) {
     if (!world_.app().is_development()) return;
-    auto key = std::make_tuple(c.handle().index, hook, e.label);
+    auto key = std::make_tuple(c.handle().index, c.handle().generation, hook, e.label);
     if (!reported_.insert(key).second) return;
     world_.log().warning("missing reference in " + c.type().name + "." + hook + " on \"" + c.object().path() +
                          "\": " + e.label);

@@ -71,7 +71,7 @@ private:
     std::vector<Handle> pending_;
     std::vector<Component*> frame_, late_, gui_;
     bool frame_dirty_ = false, late_dirty_ = false, gui_dirty_ = false;
-    std::set<std::tuple<std::uint32_t, const char*, const char*>> reported_;
+    std::set<std::tuple<std::uint32_t, std::uint32_t, const char*, const char*>> reported_;
 };
 
 }  // namespace dh
