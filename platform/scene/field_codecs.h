@@ -221,6 +221,15 @@ struct FieldCodec<std::vector<T>, std::enable_if_t<SceneFieldType<T>>> {
     static std::string type_name() { return "list of " + FieldCodec<T>::type_name(); }
 };
 
+template <class T>
+struct FieldCodec<RefList<T>> {
+    using Base = FieldCodec<std::vector<Ref<T>>>;
+    static void read(const Json& j, RefList<T>& v, FieldReader& r) { Base::read(j, v, r); }
+    static Json write(const RefList<T>& v) { return Base::write(v); }
+    static void remap(RefList<T>& v, const RemapTable& table) { Base::remap(v, table); }
+    static std::string type_name() { return Base::type_name(); }
+};
+
 /// Assets by path, loaded through the asset library's loader for T.
 template <class T>
 struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Asset, T>>> {

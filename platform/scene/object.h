@@ -60,10 +60,11 @@ public:
             if (auto* p = dynamic_cast<T*>(c.get())) return Ref<T>(p);
         return Ref<T>(nullptr, kind_label<T>());
     }
-    /// Every component of kind T, in attachment order.
+    /// Every component of kind T, in attachment order; an element past the end reads as missing.
     template <class T>
-    std::vector<Ref<T>> get_all() const {
-        std::vector<Ref<T>> out;
+    RefList<T> get_all() const {
+        RefList<T> out;
+        out.set_label(kind_label<T>());
         for (const auto& c : components_)
             if (auto* p = dynamic_cast<T*>(c.get())) out.emplace_back(p);
         return out;

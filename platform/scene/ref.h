@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/scene/handle.h"
 
@@ -61,6 +62,27 @@ private:
     }
 
     Handle handle_;
+    const char* label_ = nullptr;
+};
+
+/// A list of references whose out-of-range element reads as a missing reference: a hook that
+/// takes element 1 of a one-element list ends there, like one that uses an empty reference.
+template <class T>
+class RefList : public std::vector<Ref<T>> {
+public:
+    using std::vector<Ref<T>>::vector;
+    Ref<T>& operator[](std::size_t i) { return this->at_checked(i); }
+    const Ref<T>& operator[](std::size_t i) const { return const_cast<RefList*>(this)->at_checked(i); }
+    const char* label() const { return label_; }
+    void set_label(const char* label) { label_ = label; }
+
+private:
+    Ref<T>& at_checked(std::size_t i) {
+        if (i >= this->size())
+            throw MissingReference{intern("element " + std::to_string(i) + " of " + (label_ ? label_ : "a list") +
+                                          " (" + std::to_string(this->size()) + " elements)")};
+        return std::vector<Ref<T>>::operator[](i);
+    }
     const char* label_ = nullptr;
 };
 

@@ -75,6 +75,28 @@ TEST_F(MissingRef, LookupsThatFindNothingNameWhatWasLookedFor) {
     EXPECT_TRUE(tw.logged("missing reference in Stepper.by_find on \"S\": object \"Nobody\""));
 }
 
+/// Plays element 0 then element 1 of its list, as the breathing does.
+struct TwoOfThem : Behaviour {
+    RefList<SceneObject> items;
+    int used = 0;
+    void on_frame() override {
+        items[0]->set_tag("first");
+        ++used;
+        items[1]->set_tag("second");
+        ++used;
+    }
+    static constexpr auto fields = std::tuple{field("items", &TwoOfThem::items)};
+};
+
+TEST_F(MissingRef, ListShorterThanUsedEndsTheHookAtTheMissingElement) {
+    ComponentRegistry::instance().add<TwoOfThem>("TwoOfThem");
+    tw.load(R"({"objects": [{"name": "L", "components": [{"type": "TwoOfThem", "items": ["D"]}]}, {"name": "D"}]})");
+    tw.step();
+    EXPECT_EQ(tw.get<TwoOfThem>("L").used, 1);
+    EXPECT_EQ(tw.object("D").tag(), "first");
+    EXPECT_TRUE(tw.logged("missing reference in TwoOfThem.on_frame on \"L\": element 1 of items (1 elements)"));
+}
+
 TEST_F(MissingRef, OutsideDevelopmentNothingIsLogged) {
     tw->app().set_development(false);
     tw.step(2);
