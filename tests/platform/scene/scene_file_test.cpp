@@ -187,6 +187,184 @@ TEST_F(SceneFile, VariantIsItsBasePlusAddedObjectsAndChangedFields) {
     EXPECT_EQ(tw->scenes().active_name(), "VR Cardboard");
 }
 
+}  // namespace
+}  // namespace dh::test
+
+template <>
+struct dh::EnumNames<dh::test::Mood> {
+    static constexpr std::pair<dh::test::Mood, const char*> names[] = {{dh::test::Mood::Calm, "Calm"},
+                                                                       {dh::test::Mood::Scared, "Scared"}};
+};
+
+namespace dh::test {
+namespace {
+
+/// One field of every kind a scene can set.
+struct AllFields : Behaviour {
+    bool flag = false;
+    int count = 0;
+    float speed = 0;
+    std::string text;
+    Vec3 offset{0};
+    Quat turn{1, 0, 0, 0};
+    Color tint;
+    LayerMask mask;
+    Mood mood = Mood::Calm;
+    Ref<SceneObject> object_ref;
+    Ref<Placement> placement_ref;
+    Ref<Recorder> recorder;
+    std::vector<Ref<Recorder>> recorders;
+    std::vector<float> numbers;
+
+    static constexpr auto fields = std::tuple{
+        field("flag", &AllFields::flag),       field("count", &AllFields::count),
+        field("speed", &AllFields::speed),     field("text", &AllFields::text),
+        field("offset", &AllFields::offset),   field("turn", &AllFields::turn),
+        field("tint", &AllFields::tint),       field("mask", &AllFields::mask),
+        field("mood", &AllFields::mood),       field("object_ref", &AllFields::object_ref),
+        field("placement_ref", &AllFields::placement_ref), field("recorder", &AllFields::recorder),
+        field("recorders", &AllFields::recorders), field("numbers", &AllFields::numbers)};
+};
+
+class SceneFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_test_kinds();
+        ComponentRegistry::instance().add<AllFields>("AllFields");
+    }
+    TestWorld tw;
+};
+
+TEST_F(SceneFile, EveryFieldKindReadsFromData) {
+    tw.load(R"({"objects": [
+        {"name": "Holder", "layer": "Ignore Raycast", "tag": "Player", "position": [1, 2, 3], "rotation": [0, 90, 0],
+         "components": [{"type": "AllFields", "flag": true, "count": -7, "speed": 2.5, "text": "Cargando... Loading...",
+            "offset": [1, 2, 3], "turn": [0, 90, 0], "tint": "#ff000080", "mask": ["Default", "Water"],
+            "mood": "Scared", "object_ref": "Sounds/flashlight", "placement_ref": ".",
+            "recorder": {"path": "Sounds/flashlight", "index": 1},
+            "recorders": ["Sounds/flashlight", {"path": "./child", "index": 0}], "numbers": [0.1, 0.2]}],
+         "children": [{"name": "child", "components": [{"type": "Recorder"}]}]},
+        {"name": "Sounds", "children": [{"name": "flashlight",
+            "components": [{"type": "Recorder", "name": "on"}, {"type": "Recorder", "name": "off"}]}]}]})");
+    SceneObject& holder = tw.object("Holder");
+    auto& f = tw.get<AllFields>("Holder");
+    EXPECT_EQ(holder.layer(), Layers::kIgnoreRaycast);
+    EXPECT_EQ(holder.tag(), "Player");
+    EXPECT_TRUE(f.flag);
+    EXPECT_EQ(f.count, -7);
+    EXPECT_FLOAT_EQ(f.speed, 2.5f);
+    EXPECT_EQ(f.text, "Cargando... Loading...");
+    EXPECT_EQ(f.offset, Vec3(1, 2, 3));
+    EXPECT_NEAR((f.turn * kForward).x, 1, 1e-6);
+    EXPECT_FLOAT_EQ(f.tint.r, 1);
+    EXPECT_NEAR(f.tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(f.mask.bits, (1u << 0) | (1u << 4));
+    EXPECT_EQ(f.mood, Mood::Scared);
+    EXPECT_EQ(f.object_ref.get(), &tw.object("Sounds/flashlight"));
+    EXPECT_EQ(f.placement_ref.get(), &holder.placement());
+    EXPECT_EQ(f.recorder->tag_name, "off");
+    ASSERT_EQ(f.recorders.size(), 2u);
+    EXPECT_EQ(f.recorders[0]->tag_name, "on");
+    EXPECT_EQ(f.recorders[1].get(), holder.child("child")->get<Recorder>().get());
+    EXPECT_EQ(f.numbers, (std::vector<float>{0.1f, 0.2f}));
+}
+
+struct BadCase {
+    const char* scene;
+    const char* message;
+};
+
+class SceneFileErrors : public SceneFile, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(SceneFileErrors, NameThePlaceAndTheProblem) {
+    try {
+        tw.load(GetParam().scene);
+        FAIL() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneFileErrors,
+    ::testing::Values(
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                "<test scene>: /objects/0/components/0/type: unknown component kind \"Nope\""},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "sped": 1}]}]})",
+                "<test scene>: /objects/0/components/0: unknown field \"sped\" of AllFields (fields: flag, count, "
+                "speed, text, offset, turn, tint, mask, mood, object_ref, placement_ref, recorder, recorders, numbers)"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "speed": "fast"}]}]})",
+                "<test scene>: /objects/0/components/0/speed: field \"speed\" of AllFields: expected a number, got a "
+                "string"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "count": 1.5}]}]})",
+                "<test scene>: /objects/0/components/0/count: field \"count\" of AllFields: expected a whole number, "
+                "got a number"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "object_ref": "Ghost"}]}]})",
+                "<test scene>: /objects/0/components/0/object_ref: no object at path \"Ghost\""},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "recorder": "A"}]}]})",
+                "<test scene>: /objects/0/components/0/recorder: object \"A\" has no Recorder"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "mood": "Angry"}]}]})",
+                "<test scene>: /objects/0/components/0/mood: field \"mood\" of AllFields: unknown value \"Angry\" "
+                "(valid: Calm, Scared)"},
+        BadCase{R"({"objects": [{"name": "A", "colour": 1}]})",
+                "<test scene>: /objects/0: unknown key \"colour\" (expected one of: name, tag, layer, active, "
+                "position, rotation, scale, components, children)"},
+        BadCase{R"({"objects": [{"name": "A", "layer": "Ghosts"}]})",
+                "<test scene>: /objects/0/layer: unknown layer \"Ghosts\""},
+        BadCase{R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+                "<test scene>: /objects/0/position: expected [x, y, z], got a list"},
+        BadCase{R"({"objects": [{"tag": "x"}]})", "<test scene>: /objects/0: an object needs \"name\": \"...\""}));
+
+TEST_F(SceneFile, MalformedFileNamesLineAndColumn) {
+    TempDir dir;
+    std::ofstream(dir / "bad.json") << "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}\n";
+    try {
+        build_scene(tw.world(), dir / "bad.json", "bad", -1);
+        FAIL();
+    } catch (const SceneError& e) {
+        std::string what = e.what();
+        EXPECT_EQ(what, (dir / "bad.json").string() +
+                            ":3:18: malformed JSON: syntax error while parsing object key - unexpected '}'; expected "
+                            "string literal");
+    }
+}
+
+TEST_F(SceneFile, AFailedLoadKeepsTheRunningScene) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "project.json")
+        << R"({"scenes": [{"index": 0, "name": "good", "file": "good.json"}, {"index": 1, "name": "bad", "file": "bad.json"}]})";
+    std::ofstream(dir / "scenes" / "good.json") << R"({"objects": [{"name": "Keep", "components": [{"type": "Ticker"}]}]})";
+    std::ofstream(dir / "scenes" / "bad.json") << R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})";
+    tw->scenes().set_data_root(dir.path());
+    tw->scenes().load_project();
+    tw->scenes().load_now(*tw->scenes().entry(0));
+    tw->scenes().load(1);
+    tw.step(2);
+    EXPECT_EQ(tw->scenes().active_name(), "good");
+    EXPECT_EQ(tw.get<Ticker>("Keep").frames, 2);
+    bool logged = false;
+    for (const auto& t : tw.log_texts()) logged = logged || t.find("unknown component kind \"Nope\"") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(SceneFile, VariantIsItsBasePlusAddedObjectsAndChangedFields) {
+    TempDir dir;
+    std::ofstream(dir / "base.json") << R"({"objects": [
+        {"name": "Main", "components": [{"type": "AllFields", "flag": false, "count": 3}]},
+        {"name": "Player", "children": [{"name": "Head"}]}]})";
+    std::ofstream(dir / "vr.json") << R"({"base": "base.json",
+        "add": [{"parent": "Player/Head", "object": {"name": "Viewer", "components": [{"type": "Ticker"}]}}],
+        "set": [{"object": "Main", "component": "AllFields", "fields": {"flag": true, "object_ref": "Player/Head/Viewer"}}]})";
+    auto scene = build_scene(tw.world(), dir / "vr.json", "VR Cardboard", 2);
+    tw->scenes().replace(std::move(scene));
+    auto& f = tw.get<AllFields>("Main");
+    EXPECT_TRUE(f.flag);
+    EXPECT_EQ(f.count, 3);
+    EXPECT_EQ(f.object_ref.get(), &tw.object("Player/Head/Viewer"));
+    EXPECT_EQ(tw->scenes().active_name(), "VR Cardboard");
+}
+
 TEST_F(SceneFile, EveryRepositorySceneLoads) {
     // The shipped scene list and each scene file in it resolve every kind, field and reference.
     register_test_kinds();
