@@ -1,6 +1,8 @@
 #include "platform/input/input.h"
 
 #include <cctype>
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace dh {
@@ -30,6 +32,18 @@ std::optional<Key> key_from_name(std::string_view name) {
 
 const char* key_name(Key key) { return kKeyNames[static_cast<int>(key)]; }
 
+const std::string& key_names() {
+    static const std::string names = [] {
+        std::string s;
+        for (int i = 1; i < static_cast<int>(Key::Count); ++i) {
+            if (i > 1) s += ", ";
+            s += kKeyNames[i];
+        }
+        return s;
+    }();
+    return names;
+}
+
 std::optional<Axis> axis_from_name(std::string_view name) {
     for (int i = 0; i < static_cast<int>(Axis::Count); ++i)
         if (name == kAxisNames[i]) return static_cast<Axis>(i);
@@ -46,6 +60,21 @@ std::optional<Button> button_from_name(std::string_view name) {
 
 const char* button_name(Button button) { return kButtonNames[static_cast<int>(button)]; }
 
+bool Input::key(std::string_view name) const {
+    auto k = key_from_name(name);
+    return k && key(*k);
+}
+
+bool Input::key_down(std::string_view name) const {
+    auto k = key_from_name(name);
+    return k && key_down(*k);
+}
+
+bool Input::key_up(std::string_view name) const {
+    auto k = key_from_name(name);
+    return k && key_up(*k);
+}
+
 void Input::begin_frame() {
     down_.reset();
     up_.reset();
@@ -56,6 +85,11 @@ void Input::begin_frame() {
     pad_down_.reset();
     pad_up_.reset();
     any_down_ = false;
+    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
+    for (Touch& t : touches_) {
+        t.phase = TouchPhase::Stationary;
+        t.delta = Vec2(0);
+    }
 }
 
 void Input::set_key(Key k, bool down) {
@@ -85,6 +119,23 @@ void Input::set_pad_button(int i, bool down) {
     pad_held_[i] = down;
     (down ? pad_down_ : pad_up_)[i] = true;
     if (down) any_down_ = true;
+}
+
+void Input::set_touch(std::int64_t id, Vec2 position, bool down) {
+    // A finger that lifted and touched again within one frame starts a new touch.
+    auto it = std::find_if(touches_.begin(), touches_.end(),
+                           [id](const Touch& t) { return t.id == id && t.phase != TouchPhase::Ended; });
+    if (it == touches_.end()) {
+        if (!down) return;
+        touches_.push_back(Touch{id, position, Vec2(0), TouchPhase::Began});
+        return;
+    }
+    it->delta += position - it->position;
+    it->position = position;
+    if (!down)
+        it->phase = TouchPhase::Ended;
+    else if (it->phase == TouchPhase::Stationary)
+        it->phase = TouchPhase::Moved;
 }
 
 }  // namespace dh
