@@ -1,10 +1,12 @@
 #include "platform/app/register_all.h"
 
+#include "core/register.h"
 #include "platform/app/runner.h"
 #include "platform/audio/module.h"
 #include "platform/input/module.h"
 #include "platform/physics/module.h"
 #include "platform/render/module.h"
+#include "player/register.h"
 
 namespace dh {
 
@@ -13,7 +15,8 @@ void register_all() {
     register_physics_module();
     register_audio_module();
     register_render_module();
-    // Behaviour folders register their kinds below.
+    core::register_kinds();
+    player::register_kinds();
 }
 
 void install_modules(World& world, const RunOptions& options) {

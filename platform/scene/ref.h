@@ -33,6 +33,8 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
+    /// An empty reference that names what it stands for in diagnostics.
+    Ref(std::nullptr_t, const char* label) : label_(label) {}
     Ref(T* p, const char* label = nullptr)
         : handle_(p ? RefAccess<T>::owner(p)->handle() : Handle{}), label_(label) {}
     Ref(T& p) : Ref(&p) {}
