@@ -125,11 +125,9 @@ TEST_F(Scheduling, CallsAndRoutinesSurviveTheObjectBeingSwitchedOff) {
 TEST_F(Scheduling, DestroyingTheObjectEndsItsCallsAndRoutines) {
     t().invoke_repeating("tick", 0.1, 0.1);
     t().start(t().forever());
-    bool* destroyed = &t().local_destroyed;
     EXPECT_EQ(tw->scheduler().live_routines(), 1u);
     tw->destroy(tw.object("T"));
     tw.step();
-    EXPECT_TRUE(*destroyed || tw->scheduler().live_routines() == 0u);
     EXPECT_EQ(tw->scheduler().live_routines(), 0u);
     tw.run_for(1);  // the dead owner's repeating call is dropped, not run
 }
