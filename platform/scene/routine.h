@@ -30,6 +30,8 @@ public:
         Scheduler* scheduler = nullptr;
         RoutineId id;
         std::exception_ptr error;
+        std::int32_t wait_index = -1;   // place in a next-frame list, -1 when not in one
+        std::uint64_t wait_epoch = 0;   // the frame epoch it waited in
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -61,7 +63,7 @@ private:
 /// The wait kinds a routine can await.
 struct WaitNextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const;
+    inline void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
 struct WaitSeconds {
@@ -84,3 +86,5 @@ inline WaitSeconds wait_seconds(double s) { return {s}; }
 inline WaitEndOfFrame end_of_frame() { return {}; }
 
 }  // namespace dh
+
+#include "platform/scene/scheduler.h"  // the inline next-frame wait

@@ -99,30 +99,48 @@ void Scheduler::resume(RoutineId id) {
     Slot* s = slot(id);
     if (!s) return;
     Routine::Handle h = s->handle;
-    Behaviour* owner = s->owner;
+    running_ = h;
     h.resume();
-    s = slot(id);  // a routine may have destroyed its own object or started others
-    if (!s) return;
-    if (h.done()) {
-        if (auto error = h.promise().error) {
-            world_.lifecycle().guard(*owner, "routine", [&] { std::rethrow_exception(error); });
-        }
+    resumed(h);
+}
+
+void Scheduler::resumed(Routine::Handle h) {
+    running_ = {};
+    const RoutineId id = h.promise().id;
+    if (finish_running_) {  // it was stopped or its owner dropped while it ran
+        finish_running_ = false;
         finish(id.index);
+        return;
     }
+    if (!h.done()) return;
+    if (auto error = h.promise().error)
+        if (Behaviour* owner = slots_[id.index].owner)
+            world_.lifecycle().guard(*owner, "routine", [&] { std::rethrow_exception(error); });
+    finish(id.index);
 }
 
 void Scheduler::finish(std::uint32_t index) {
     Slot& s = slots_[index];
     if (!s.handle) return;
-    Routine::Handle h = std::exchange(s.handle, {});
     if (s.owner) {
         auto& list = s.owner->routines_;
         if (auto it = std::find(list.begin(), list.end(), index); it != list.end()) {
             *it = list.back();
             list.pop_back();
         }
+        s.owner = nullptr;
     }
-    s.owner = nullptr;
+    if (s.handle == running_) {
+        finish_running_ = true;  // destroyed once it has suspended
+        return;
+    }
+    Routine::Handle h = std::exchange(s.handle, {});
+    auto& p = h.promise();
+    if (p.wait_index >= 0) {
+        auto& list = p.wait_epoch == epoch_ ? frame_waiting_ : frame_ready_;
+        if (static_cast<std::size_t>(p.wait_index) < list.size() && list[static_cast<std::size_t>(p.wait_index)] == h)
+            list[static_cast<std::size_t>(p.wait_index)] = {};
+    }
     ++s.generation;
     free_slots_.push_back(index);
     --live_routines_;
@@ -132,8 +150,6 @@ void Scheduler::finish(std::uint32_t index) {
 void Scheduler::stop(RoutineId id) {
     if (slot(id)) finish(id.index);
 }
-
-void Scheduler::wait_next_frame(RoutineId id) { frame_waiting_.push_back(id); }
 
 void Scheduler::wait_until(RoutineId id, double seconds) {
     const Time& t = world_.time();
@@ -146,11 +162,22 @@ void Scheduler::wait_end_of_frame(RoutineId id) { end_waiting_.push_back(id); }
 void Scheduler::begin_frame() {
     frame_ready_.swap(frame_waiting_);
     frame_waiting_.clear();
+    ++epoch_;
 }
 
 void Scheduler::resume_routines() {
     // Next-frame waits from earlier frames, then timed waits that are due.
-    for (std::size_t i = 0; i < frame_ready_.size(); ++i) resume(frame_ready_[i]);
+    for (std::size_t i = 0; i < frame_ready_.size(); ++i) {
+        Routine::Handle h = frame_ready_[i];
+        if (!h) continue;  // finished while waiting
+        h.promise().wait_index = -1;
+        running_ = h;
+        h.resume();
+        if (h.done() || finish_running_) [[unlikely]]
+            resumed(h);
+        else
+            running_ = {};
+    }
     frame_ready_.clear();
     const std::int64_t now = world_.time().clock_ns();
     const std::uint64_t frame = world_.time().frame();
@@ -176,17 +203,16 @@ void Scheduler::drop_routines(Behaviour& owner) {
 }
 
 void Scheduler::clear() {
+    for (std::uint32_t i = 1; i < slots_.size(); ++i)
+        if (slots_[i].handle) finish(i);
     calls_.clear();
     timed_.clear();
     frame_waiting_.clear();
     frame_ready_.clear();
     end_waiting_.clear();
     end_ready_.clear();
-    for (std::uint32_t i = 1; i < slots_.size(); ++i)
-        if (slots_[i].handle) finish(i);
 }
 
-void WaitNextFrame::await_suspend(Routine::Handle h) const { h.promise().scheduler->wait_next_frame(h.promise().id); }
 void WaitSeconds::await_suspend(Routine::Handle h) const { h.promise().scheduler->wait_until(h.promise().id, seconds); }
 void WaitEndOfFrame::await_suspend(Routine::Handle h) const {
     h.promise().scheduler->wait_end_of_frame(h.promise().id);

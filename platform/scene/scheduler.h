@@ -36,7 +36,12 @@ public:
     bool running(RoutineId id) const;
 
     // Waits, called by the awaiters.
-    void wait_next_frame(RoutineId id);
+    void wait_next_frame(Routine::Handle h) {
+        auto& p = h.promise();
+        p.wait_index = static_cast<std::int32_t>(frame_waiting_.size());
+        p.wait_epoch = epoch_;
+        frame_waiting_.push_back(h);
+    }
     void wait_until(RoutineId id, double seconds_from_now);
     void wait_end_of_frame(RoutineId id);
 
@@ -77,6 +82,7 @@ private:
 
     void push_call(Call c);
     void resume(RoutineId id);
+    void resumed(Routine::Handle h);
     void finish(std::uint32_t index);
     Slot* slot(RoutineId id);
 
@@ -84,11 +90,19 @@ private:
     std::uint64_t seq_ = 0;
     std::vector<Call> calls_;          // min-heap on (due, seq)
     std::vector<TimedWait> timed_;     // min-heap on (due, seq)
-    std::vector<RoutineId> frame_waiting_, frame_ready_;
+    // Next-frame waits hold handles (the hot path); a finished routine's entry is nulled.
+    std::vector<Routine::Handle> frame_waiting_, frame_ready_;
+    std::uint64_t epoch_ = 1;  // counts frames: tells which next-frame list an entry is in
+    Routine::Handle running_;  // the routine being resumed: finishing it waits until it suspends
+    bool finish_running_ = false;
     std::vector<RoutineId> end_waiting_, end_ready_;
     std::vector<Slot> slots_{1};
     std::vector<std::uint32_t> free_slots_;
     std::size_t live_routines_ = 0;
 };
 
+}  // namespace dh
+
+namespace dh {
+inline void WaitNextFrame::await_suspend(Routine::Handle h) const { h.promise().scheduler->wait_next_frame(h); }
 }  // namespace dh

@@ -169,6 +169,27 @@ TEST_F(Scheduling, MissingReferenceEndsARoutineAfterTheStepsBeforeIt) {
     EXPECT_TRUE(tw.logged("missing reference in Timed.routine on \"T\": missing"));
 }
 
+TEST_F(Scheduling, RoutineThatStopsItselfEndsAtItsNextWait) {
+    struct SelfStopper : Behaviour {
+        RoutineId me;
+        int steps = 0;
+        Routine run() {
+            for (;;) {
+                ++steps;
+                if (steps == 3) stop(me);
+                co_await next_frame();
+            }
+        }
+    };
+    ComponentRegistry::instance().add<SelfStopper>("SelfStopper");
+    auto& b = tw.object("T").add<SelfStopper>();
+    b.me = b.start(b.run());
+    tw.step(10);
+    EXPECT_EQ(b.steps, 3);
+    EXPECT_FALSE(tw->scheduler().running(b.me));
+    EXPECT_EQ(tw->scheduler().live_routines(), 0u);
+}
+
 TEST_F(Scheduling, RoutineStoppedByItsIdDoesNotResume) {
     RoutineId id = t().start(t().per_frame(10));
     tw.step(2);
