@@ -216,6 +216,7 @@ int run_main(int argc, char** argv) {
         }
         return run(headless);
     }
+    register_all();  // the render module registers the window loop
     if (WindowRunner w = window_runner()) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");

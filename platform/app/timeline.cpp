@@ -44,6 +44,7 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
         };
         if (!j.is_object()) bad("expected an object");
         Event e;
+        if (j.contains("t") && j.contains("frame")) bad("give \"t\" or \"frame\", not both");
         if (j.contains("t")) {
             if (!j["t"].is_number() || j["t"].get<double>() < 0) bad("\"t\" must be a number of seconds from 0");
             e.t = j["t"].get<double>();
@@ -115,13 +116,28 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
         } else {
             bad("needs one of key, press, axis, button, pointer_button, pad_button, pointer, call");
         }
+        // A misspelt "down" or "value" must not pass silently, nor a second thing to set.
+        int things = 0;
+        for (auto& [k, v] : j.items()) {
+            if (k == "t" || k == "frame") continue;
+            if (k == "key" || k == "press" || k == "axis" || k == "button" || k == "pointer_button" ||
+                k == "pad_button" || k == "pointer" || k == "call") {
+                ++things;
+                continue;
+            }
+            bool toggles = e.kind == Kind::Key || e.kind == Kind::Button || e.kind == Kind::PointerButton ||
+                           e.kind == Kind::PadButton;
+            if (!(k == "down" && toggles) && !(k == "value" && e.kind == Kind::Axis))
+                bad("unexpected \"" + k + "\" in this event");
+        }
+        if (things > 1) bad("an event sets one thing: key, press, axis, button, pointer_button, pad_button, pointer or call");
         tl.events_.push_back(std::move(e));
     }
+    // Events due in one frame apply in this order: timed ones by time, then numbered frames.
     std::stable_sort(tl.events_.begin(), tl.events_.end(), [](const Event& a, const Event& b) {
-        double ta = a.t >= 0 ? a.t : 1e300, tb = b.t >= 0 ? b.t : 1e300;
-        if (a.t >= 0 && b.t >= 0) return ta < tb;
-        if (a.frame >= 0 && b.frame >= 0) return a.frame < b.frame;
-        return false;
+        bool fa = a.t < 0, fb = b.t < 0;
+        if (fa != fb) return fb;
+        return fa ? a.frame < b.frame : a.t < b.t;
     });
     return tl;
 }
@@ -134,6 +150,7 @@ void Timeline::feed(World& world) {
     // Events are kept in order; times and frames are checked separately so that both may mix.
     for (std::size_t i = next_; i < events_.size(); ++i) {
         Event& e = events_[i];
+        if (e.t == -2) continue;  // applied already
         bool due = e.t >= 0 ? e.t <= now + 1e-9 : e.frame <= frame;
         if (!due) continue;
         apply(world, e);
