@@ -21,8 +21,9 @@ std::string json_kind(const Json& j) {
 }
 
 void read_floats(const Json& j, float* out, int n, const char* what) {
-    if (!j.is_array() || j.size() != static_cast<std::size_t>(n))
-        throw FieldError{std::string("expected ") + what + ", got " + json_kind(j)};
+    if (!j.is_array()) throw FieldError{std::string("expected ") + what + ", got " + json_kind(j)};
+    if (j.size() != static_cast<std::size_t>(n))
+        throw FieldError{std::string("expected ") + what + ", got a list of " + std::to_string(j.size())};
     for (int i = 0; i < n; ++i) {
         if (!j[static_cast<std::size_t>(i)].is_number())
             throw FieldError{std::string("expected ") + what + ": element " + std::to_string(i) + " is " +

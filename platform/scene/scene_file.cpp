@@ -174,7 +174,10 @@ void build_doc(World& world, Scene& scene, const json& doc, const std::string& l
     check_keys(f, doc, "", {"name", "base", "objects", "add", "set"});
     if (doc.contains("base")) {
         if (!doc["base"].is_string()) fail(f, "/base", "expected a file name");
-        build_file(world, scene, dir / doc["base"].get<std::string>(), files, seen, depth + 1);
+        fs::path base = dir / doc["base"].get<std::string>();
+        std::error_code ec;
+        if (!fs::exists(base, ec)) fail(f, "/base", "base scene " + base.string() + " does not exist");
+        build_file(world, scene, base, files, seen, depth + 1);
     }
     if (doc.contains("objects")) {
         if (!doc["objects"].is_array()) fail(f, "/objects", "expected a list of objects");
@@ -215,6 +218,8 @@ void build_doc(World& world, Scene& scene, const json& doc, const std::string& l
             if (s.contains("component")) {
                 if (!s["component"].is_string()) fail(f, p + "/component", "expected a component kind");
                 std::string kind = s["component"].get<std::string>();
+                if (s.contains("index") && !s["index"].is_number_unsigned())
+                    fail(f, p + "/index", "expected a whole number from 0");
                 std::size_t index = s.value("index", 0u);
                 std::size_t seen_kind = 0;
                 Component* target = nullptr;
@@ -225,7 +230,10 @@ void build_doc(World& world, Scene& scene, const json& doc, const std::string& l
                     if (!s["fields"].is_object()) fail(f, p + "/fields", "expected an object of field values");
                     f.reader.set_owner(*o);
                     set_fields(f, *target, s["fields"], p + "/fields");
-                    if (s["fields"].contains("enabled")) target->set_enabled(s["fields"]["enabled"].get<bool>());
+                    if (s["fields"].contains("enabled")) {
+                        if (!s["fields"]["enabled"].is_boolean()) fail(f, p + "/fields/enabled", "expected true or false");
+                        target->set_enabled(s["fields"]["enabled"].get<bool>());
+                    }
                 }
             } else if (s.contains("fields")) {
                 fail(f, p + "/fields", "\"fields\" needs \"component\"");

@@ -48,7 +48,8 @@ void SceneManager::load_project() {
         if (!doc["layers"].is_object()) bad("/layers", "expected {\"8\": \"Name\", ...}");
         for (auto& [k, v] : doc["layers"].items()) {
             int index = -1;
-            std::from_chars(k.data(), k.data() + k.size(), index);
+            auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), index);
+            if (ec != std::errc() || end != k.data() + k.size()) index = -1;
             if (index < 8 || index > 31 || !v.is_string()) bad("/layers/" + k, "user layers are 8 to 31 with a name");
             Layers::define(index, v.get<std::string>());
         }

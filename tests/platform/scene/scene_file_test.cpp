@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"objects": [{"name": "A", "layer": "Ghosts"}]})",
                 "<test scene>: /objects/0/layer: unknown layer \"Ghosts\""},
         BadCase{R"({"objects": [{"name": "A", "position": [1, 2]}]})",
-                "<test scene>: /objects/0/position: expected [x, y, z], got a list"},
+                "<test scene>: /objects/0/position: expected [x, y, z], got a list of 2"},
         BadCase{R"({"objects": [{"tag": "x"}]})", "<test scene>: /objects/0: an object needs \"name\": \"...\""}));
 
 TEST_F(SceneFile, MalformedFileNamesLineAndColumn) {
