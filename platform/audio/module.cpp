@@ -1,9 +1,32 @@
 #include "platform/audio/module.h"
 
+#include <functional>
+#include <memory>
+
+#include "platform/app/runner.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
+
 namespace dh {
 
-void register_audio_module() {}
+void register_audio_module() { ComponentRegistry::instance().add<AudioSource>("AudioSource"); }
 
-void install_audio_module(World& /*world*/, const RunOptions& /*options*/) {}
+void install_audio_module(World& world, const AudioSettings& settings) {
+    world.assets().register_loader<AudioClip>(
+        std::function<std::shared_ptr<AudioClip>(const nlohmann::json&, AssetLibrary&)>(load_audio_clip));
+    if (!world.subsystem<AudioSystem>()) world.add_subsystem(std::make_unique<AudioSystem>(world, settings));
+}
+
+void install_audio_module(World& world, const RunOptions& options) {
+    AudioSettings settings;
+    if (!options.audio_out.empty()) {
+        settings.output = AudioSettings::Output::Capture;
+        settings.capture_file = options.audio_out;
+    }
+    install_audio_module(world, settings);
+}
 
 }  // namespace dh
