@@ -1,9 +1,55 @@
 #include "platform/render/module.h"
 
+#include <memory>
+
+#include "platform/app/runner.h"
+#include "platform/render/asset_files.h"
+#include "platform/render/camera.h"
+#include "platform/render/environment.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_grid.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/renderer.h"
+#include "platform/render/texture.h"
+#include "platform/render/ui/ui_module.h"
+#include "platform/render/window_loop.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/world.h"
+
 namespace dh {
 
-void register_render_module() {}
+// The runner lives in the application library, which the module's own test program does not
+// link: refer to it weakly, so the window loop is registered wherever the runner exists.
+void set_window_runner(WindowRunner w) __attribute__((weak));
 
-void install_render_module(World& /*world*/, const RunOptions& /*options*/) {}
+void register_render_module() {
+    ComponentRegistry& r = ComponentRegistry::instance();
+    r.add<Camera>("Camera");
+    r.add<Light>("Light");
+    r.add<MeshFilter>("MeshFilter");
+    r.add<MeshRenderer>("MeshRenderer");
+    r.add<Environment>("Environment");
+    r.add<MeshGrid>("MeshGrid");
+    register_ui_components();
+    if (&set_window_runner != nullptr) set_window_runner(&run_window);
+}
+
+void install_render_module(World& world, const RunOptions& options) {
+    AssetLibrary& assets = world.assets();
+    assets.register_loader<Mesh>(&load_mesh);
+    assets.register_loader<Texture>(&load_texture);
+    assets.register_loader<Material>(&load_material);
+    RenderConfig config;
+    config.draw = options.render || !options.headless;
+    config.window = !options.headless;
+    config.width = options.width;
+    config.height = options.height;
+    config.screenshot = options.screenshot;
+    world.add_subsystem(std::make_unique<Renderer>(world, config));
+    install_ui(world, options);
+}
 
 }  // namespace dh

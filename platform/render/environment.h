@@ -1,0 +1,69 @@
+#pragma once
+// The scene's global look: fog, ambient light, the sky material and a brightness factor. The
+// renderer holds one RenderSettings per world, reset when a scene unloads; an Environment
+// component in a scene writes its fields into them when it becomes active. Game code changes
+// the live values through `Renderer::settings()` (or `RenderSettings::of(world)`).
+
+#include <memory>
+
+#include "platform/base/math.h"
+#include "platform/render/material.h"
+#include "platform/scene/component.h"
+#include "platform/scene/fields.h"
+
+namespace dh {
+
+class World;
+
+enum class FogMode { Linear, Exp2 };
+
+template <>
+struct EnumNames<FogMode> {
+    static constexpr std::pair<FogMode, const char*> names[] = {{FogMode::Linear, "linear"}, {FogMode::Exp2, "exp2"}};
+};
+
+struct RenderSettings {
+    bool fog = false;
+    Color fog_color{0.5f, 0.5f, 0.5f, 1};
+    FogMode fog_mode = FogMode::Exp2;
+    /// Exp2 fog: the factor is exp(-(density * distance)^2).
+    float fog_density = 0.01f;
+    /// Linear fog: none before start, full at end.
+    float fog_start = 0;
+    float fog_end = 300;
+    Color ambient{0.2f, 0.2f, 0.2f, 1};
+    /// Drawn behind everything by cameras that clear to the sky; empty: the camera's colour.
+    std::shared_ptr<Material> sky;
+    /// Scales the scene's light before output.
+    float brightness = 1;
+
+    /// The settings of the world's renderer. Throws std::logic_error when the render module is
+    /// not installed.
+    static RenderSettings& of(World& world);
+};
+
+class Environment : public Component {
+public:
+    bool fog = false;
+    Color fog_color{0.5f, 0.5f, 0.5f, 1};
+    FogMode fog_mode = FogMode::Exp2;
+    float fog_density = 0.01f;
+    float fog_start = 0;
+    float fog_end = 300;
+    Color ambient{0.2f, 0.2f, 0.2f, 1};
+    std::shared_ptr<Material> sky;
+    float brightness = 1;
+
+    static constexpr auto fields = std::tuple{
+        field("fog", &Environment::fog),           field("fog_color", &Environment::fog_color),
+        field("fog_mode", &Environment::fog_mode), field("fog_density", &Environment::fog_density),
+        field("fog_start", &Environment::fog_start), field("fog_end", &Environment::fog_end),
+        field("ambient", &Environment::ambient),   field("sky", &Environment::sky),
+        field("brightness", &Environment::brightness)};
+
+    /// These fields as render settings.
+    RenderSettings settings() const;
+    void on_enable() override;
+};
+
+}  // namespace dh

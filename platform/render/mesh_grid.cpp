@@ -1,0 +1,27 @@
+#include "platform/render/mesh_grid.h"
+
+#include <algorithm>
+
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/scene/world.h"
+
+namespace dh {
+
+void MeshGrid::on_create() {
+    if (!mesh) mesh = Mesh::primitive("box");
+    int n = std::clamp(count, 0, std::max(columns, 0) * std::max(rows, 0));
+    Vec2 origin(-0.5f * static_cast<float>(columns - 1) * spacing.x, 0.5f * static_cast<float>(rows - 1) * spacing.y);
+    for (int i = 0; i < n; ++i) {
+        int c = i % columns, r = i / columns;
+        SceneObject& cell = world().create_object("cell " + std::to_string(i), &object());
+        cell.placement().set_local_position(
+            {origin.x + static_cast<float>(c) * spacing.x, origin.y - static_cast<float>(r) * spacing.y, 0});
+        cell.placement().set_local_scale(size);
+        cell.add<MeshFilter>().mesh = mesh;
+        MeshRenderer& mr = cell.add<MeshRenderer>();
+        if (material) mr.materials.push_back(material);
+    }
+}
+
+}  // namespace dh

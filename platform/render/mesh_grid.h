@@ -1,0 +1,36 @@
+#pragma once
+// Fills a grid in its object's local x-y plane with copies of a mesh: `count` cells of a
+// `columns` x `rows` grid, row by row from the top left, each a child object with a mesh filter
+// and a mesh renderer. Used by test and benchmark scenes to build many objects from one line.
+
+#include <memory>
+
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/scene/component.h"
+#include "platform/scene/fields.h"
+
+namespace dh {
+
+class MeshGrid : public Component {
+public:
+    int count = 1000;
+    int columns = 40;
+    int rows = 40;
+    /// Distance between cell centres along x and y.
+    Vec2 spacing{1, 1};
+    /// Scale of each copy.
+    Vec3 size{0.5f, 0.5f, 0.5f};
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> material;
+
+    static constexpr auto fields =
+        std::tuple{field("count", &MeshGrid::count),     field("columns", &MeshGrid::columns),
+                   field("rows", &MeshGrid::rows),       field("spacing", &MeshGrid::spacing),
+                   field("size", &MeshGrid::size),       field("mesh", &MeshGrid::mesh),
+                   field("material", &MeshGrid::material)};
+
+    void on_create() override;
+};
+
+}  // namespace dh

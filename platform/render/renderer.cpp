@@ -1,0 +1,199 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include <stb/stb_image_write.h>
+
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_gpu.h"
+#include "platform/scene/world.h"
+
+#include "platform/input/sdl_input.h"
+
+namespace dh {
+
+std::array<std::uint8_t, 4> Image::at(int x, int y) const {
+    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+Renderer::Renderer(World& world, RenderConfig config)
+    : world_(world), config_(std::move(config)), width_(config_.width), height_(config_.height) {
+    if (!config_.draw) return;
+    std::unique_ptr<gl::Context> ctx;
+    if (config_.window) ctx = gl::take_pending();
+    if (!ctx) ctx = gl::open_context("Dreadhouse", width_, height_, config_.window, config_.gles || gl::gles_wanted());
+    if (ctx->visible) SDL_GL_GetDrawableSize(ctx->window, &width_, &height_);
+    gpu_ = Gpu::create(std::move(ctx));
+    world_.app().set_screen_size(width_, height_);
+    // The input devices own SDL's event pump when they are installed; the window needs only quit.
+    if (config_.window) {
+        if (InputDevices* in = world_.subsystem<InputDevices>()) {
+            pumped_elsewhere_ = true;
+            in->add_event_listener([alive = std::weak_ptr<bool>(alive_), &world](const SDL_Event& e) {
+                if (!alive.expired() && e.type == SDL_QUIT) world.app().quit();
+            });
+        }
+    }
+}
+
+Renderer::~Renderer() = default;
+
+Renderer* Renderer::of(World& world) { return world.subsystem<Renderer>(); }
+
+bool Renderer::drawing() const { return gpu_ != nullptr; }
+
+Camera* Renderer::main_camera() const {
+    for (Camera* c : cameras_)
+        if (c->object().tag() == "MainCamera") return c;
+    return cameras_.empty() ? nullptr : cameras_.front();
+}
+
+RenderView Renderer::camera_view(const Camera& camera) const {
+    RenderView v;
+    const Placement& p = camera.object().placement();
+    v.position = p.position();
+    v.rotation = p.rotation();
+    v.fov = camera.fov;
+    v.aspect = camera.aspect > 0 ? camera.aspect : static_cast<float>(width_) / static_cast<float>(std::max(height_, 1));
+    v.near = camera.near;
+    v.far = camera.far;
+    v.clear_sky = camera.clear == CameraClear::Sky;
+    v.background = camera.background;
+    return v;
+}
+
+int Renderer::add_overlay_pass(std::function<void(int, int)> pass) {
+    overlays_.emplace_back(next_overlay_, std::move(pass));
+    return next_overlay_++;
+}
+
+void Renderer::remove_overlay_pass(int id) {
+    std::erase_if(overlays_, [id](const auto& o) { return o.first == id; });
+}
+
+void Renderer::draw_view(const RenderView& view) {
+    if (gpu_) gpu_->draw_view(*this, view, settings_, display_brightness_, stats_);
+}
+
+Image Renderer::read_frame() { return gpu_ ? gpu_->read_frame() : Image{}; }
+
+bool Renderer::save_screenshot(const std::filesystem::path& file) {
+    Image img = read_frame();
+    if (img.rgba.empty()) {
+        world_.log().error("screenshot " + file.string() + ": nothing has been drawn");
+        return false;
+    }
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!stbi_write_png(file.string().c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4)) {
+        world_.log().error("screenshot " + file.string() + ": cannot be written");
+        return false;
+    }
+    world_.log().info("screenshot written to " + file.string());
+    return true;
+}
+
+namespace {
+template <class T>
+void add_unique(std::vector<T*>& list, T* p) {
+    if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
+}
+template <class T>
+void remove_one(std::vector<T*>& list, T* p) {
+    auto it = std::find(list.begin(), list.end(), p);
+    if (it != list.end()) list.erase(it);
+}
+}  // namespace
+
+void Renderer::attach(Camera& c) { add_unique(cameras_, &c); }
+void Renderer::detach(Camera& c) { remove_one(cameras_, &c); }
+void Renderer::attach(Light& l) { add_unique(lights_, &l); }
+void Renderer::detach(Light& l) { remove_one(lights_, &l); }
+void Renderer::attach(MeshRenderer& r) { renderers_.push_back(&r); }
+void Renderer::detach(MeshRenderer& r) {
+    // Renderers leave in bulk when a scene unloads; search from the back, where the newest are.
+    auto it = std::find(renderers_.rbegin(), renderers_.rend(), &r);
+    if (it != renderers_.rend()) renderers_.erase(std::next(it).base());
+}
+
+void Renderer::poll_input(World& world) {
+    if (!gpu_ || !gpu_->context().visible) return;
+    SDL_Window* window = gpu_->context().window;
+    // Without the input devices, the window pumps SDL's events for itself.
+    SDL_Event e;
+    while (!pumped_elsewhere_ && SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) world.app().quit();
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            SDL_Keycode k = e.key.keysym.sym;
+            if (k == SDLK_F12) screenshot_requested_ = true;
+            if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) toggle_fullscreen_ = true;
+        }
+    }
+    handle_keys(world);
+    if (toggle_fullscreen_) {
+        toggle_fullscreen_ = false;
+        bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w > 0 && h > 0 && (w != width_ || h != height_)) {
+        width_ = w;
+        height_ = h;
+    }
+    world.app().set_screen_size(width_, height_);
+}
+
+void Renderer::handle_keys(World& world) {
+    const Input& in = world.input();
+    if (in.key_down(Key::F12)) screenshot_requested_ = true;
+    bool alt = in.key(Key::LeftAlt) || in.key(Key::RightAlt);
+    if (in.key_down(Key::F11) || (alt && in.key_down(Key::Return))) toggle_fullscreen_ = true;
+}
+
+void Renderer::render(World& world) {
+    stats_ = {};
+    if (!gpu_) return;
+    gpu_->begin_frame(width_, height_);
+    if (view_pass_) {
+        view_pass_(*this);
+    } else if (Camera* cam = main_camera()) {
+        draw_view(camera_view(*cam));
+    }
+    if (!overlays_.empty()) {
+        gpu_->begin_overlays();
+        for (std::size_t i = 0; i < overlays_.size(); ++i) {
+            try {
+                overlays_[i].second(width_, height_);
+            } catch (const std::exception& e) {
+                world.log().error(std::string("overlay pass: ") + e.what());
+            }
+        }
+        gpu_->begin_overlays();
+    }
+}
+
+void Renderer::end_frame(World& /*world*/) {
+    if (!gpu_) return;
+    if (screenshot_requested_) {
+        screenshot_requested_ = false;
+        char stamp[32];
+        std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+        save_screenshot(std::string("dreadhouse-") + stamp + "-" + std::to_string(++screenshot_count_) + ".png");
+    }
+    gpu_->present(config_.finish_frames);
+}
+
+void Renderer::scene_unloading(World& /*world*/, Scene& /*scene*/) { settings_ = RenderSettings{}; }
+
+void Renderer::shutdown(World& /*world*/) {
+    if (gpu_ && !config_.screenshot.empty()) save_screenshot(config_.screenshot);
+}
+
+}  // namespace dh

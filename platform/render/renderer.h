@@ -1,0 +1,167 @@
+#pragma once
+// The renderer: the subsystem that draws the main camera's view every frame after the late
+// hooks. With drawing switched off (plain headless runs) it still keeps the render settings and
+// the lists of cameras, lights and renderers, so game code behaves the same without a GPU.
+//
+// Each frame, into the frame target: shadow map of the shadowing spot light, opaque pass
+// (instanced, sorted by state, frustum-culled, lit per pixel by the nearest lights), sky,
+// transparent pass (far to near), then the overlay passes (screen-space UI). The frame target
+// stays bound through the GUI pass; end_frame presents it to the window.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/math.h"
+#include "platform/render/environment.h"
+#include "platform/scene/subsystem.h"
+
+namespace dh {
+
+class World;
+class Camera;
+class Light;
+class MeshRenderer;
+
+/// How the renderer runs.
+struct RenderConfig {
+    /// Create a GL context and draw; false keeps only the scene-side state.
+    bool draw = false;
+    /// A visible, resizable window; false draws offscreen (SDL's offscreen video driver).
+    bool window = false;
+    /// OpenGL ES 3.0 instead of OpenGL 3.3 core (always on phones; DREADHOUSE_GLES=1 elsewhere).
+    bool gles = false;
+    int width = 1280;
+    int height = 720;
+    /// Written with the last frame when the run ends.
+    std::filesystem::path screenshot;
+    /// Wait for each offscreen frame to finish, so that frame times include the drawing.
+    bool finish_frames = true;
+};
+
+/// One view of the world for the 3D passes, in engine coordinates (y up, forward +z).
+struct RenderView {
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    /// Vertical field of view in degrees, width over height, clip distances.
+    float fov = 60;
+    float aspect = 16.0f / 9.0f;
+    float near = 0.3f;
+    float far = 1000;
+    /// Shifts the projection centre, in units of the half viewport (off-axis eye views).
+    Vec2 lens_shift{0};
+    /// Viewport in frame pixels from the bottom left; a width of 0 means the whole frame.
+    int x = 0, y = 0, width = 0, height = 0;
+    bool clear_sky = true;
+    Color background{0, 0, 0, 1};
+};
+
+/// Counts of the last frame, for tests and the benchmarks.
+struct FrameStats {
+    int draw_calls = 0;
+    int instances = 0;
+    int culled = 0;
+    int shadow_casters = 0;
+};
+
+/// An RGBA8 image, top row first.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    /// The pixel at (x, y) from the top left.
+    std::array<std::uint8_t, 4> at(int x, int y) const;
+};
+
+class Renderer : public Subsystem {
+public:
+    /// Lights that reach one object, at most.
+    static constexpr int kMaxObjectLights = 4;
+
+    Renderer(World& world, RenderConfig config);
+    ~Renderer() override;
+
+    /// The world's renderer, or nullptr when the render module is not installed.
+    static Renderer* of(World& world);
+
+    /// Fog, ambient light, sky and brightness of the running scene.
+    RenderSettings& settings() { return settings_; }
+    /// The player's brightness setting, on top of the scene's.
+    float display_brightness() const { return display_brightness_; }
+    void set_display_brightness(float b) { display_brightness_ = b; }
+
+    /// True when a GL context draws the frames.
+    bool drawing() const;
+    const RenderConfig& config() const { return config_; }
+    /// Size of the frame in pixels.
+    int frame_width() const { return width_; }
+    int frame_height() const { return height_; }
+
+    /// The camera that draws the frame: the main camera, else the first live camera; nullptr
+    /// when there is none.
+    Camera* main_camera() const;
+    /// The whole-frame view of a camera.
+    RenderView camera_view(const Camera& camera) const;
+
+    /// Adds a pass run after the 3D passes with the GL context current and the frame target
+    /// bound (screen-space UI); it gets the frame size. Returns an id for remove_overlay_pass.
+    int add_overlay_pass(std::function<void(int width, int height)> pass);
+    void remove_overlay_pass(int id);
+    /// Replaces the single main-camera view by `pass`, which calls draw_view once per eye
+    /// (stereo). An empty function restores the single view.
+    void set_view_pass(std::function<void(Renderer&)> pass) { view_pass_ = std::move(pass); }
+    /// The 3D passes for one view: clear of its viewport, shadows, opaque, sky, transparent.
+    void draw_view(const RenderView& view);
+
+    /// The frame as it stands now (after the last render, before it is overwritten).
+    Image read_frame();
+    /// Writes the current frame as PNG; false (and a log line) when it cannot.
+    bool save_screenshot(const std::filesystem::path& file);
+    const FrameStats& stats() const { return stats_; }
+
+    // Called by the components as they become live or stop being live.
+    void attach(Camera& c);
+    void detach(Camera& c);
+    void attach(Light& l);
+    void detach(Light& l);
+    void attach(MeshRenderer& r);
+    void detach(MeshRenderer& r);
+    const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
+    const std::vector<Light*>& lights() const { return lights_; }
+
+    void poll_input(World& world) override;
+    void render(World& world) override;
+    void end_frame(World& world) override;
+    void scene_unloading(World& world, Scene& scene) override;
+    void shutdown(World& world) override;
+
+    /// The GL side; defined in renderer_gl.cpp.
+    struct Gpu;
+
+private:
+    void handle_keys(World& world);
+
+    World& world_;
+    RenderConfig config_;
+    RenderSettings settings_;
+    float display_brightness_ = 1;
+    int width_, height_;
+    std::unique_ptr<Gpu> gpu_;
+    std::vector<Camera*> cameras_;
+    std::vector<Light*> lights_;
+    std::vector<MeshRenderer*> renderers_;
+    std::vector<std::pair<int, std::function<void(int, int)>>> overlays_;
+    int next_overlay_ = 1;
+    std::function<void(Renderer&)> view_pass_;
+    FrameStats stats_;
+    bool screenshot_requested_ = false;
+    bool toggle_fullscreen_ = false;
+    bool pumped_elsewhere_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int screenshot_count_ = 0;
+};
+
+}  // namespace dh

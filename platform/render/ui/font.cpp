@@ -1,0 +1,230 @@
+#include "platform/render/ui/font.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include <stb_truetype.h>
+
+#include "platform/render/asset_files.h"
+
+namespace dh {
+
+namespace {
+
+std::atomic<std::uint64_t> g_face_ids{1};
+
+/// Code point ranges baked into every face: ASCII, Latin-1 and Latin Extended-A, typographic
+/// punctuation, the euro sign and the replacement character.
+constexpr std::pair<char32_t, int> kRanges[] = {
+    {0x20, 0x7F - 0x20}, {0xA0, 0x180 - 0xA0}, {0x2010, 0x2027 - 0x2010}, {0x20AC, 1}, {0xFFFD, 1}};
+
+std::vector<unsigned char> read_bytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AssetError(file + ": cannot be opened");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+struct Font::Data {
+    std::vector<unsigned char> bytes;
+    stbtt_fontinfo info{};
+    std::string file;
+};
+
+Font::Font() : data_(std::make_unique<Data>()) {}
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::from_file(const std::string& file) { return from_bytes(read_bytes(file), file); }
+
+std::shared_ptr<Font> Font::from_bytes(std::vector<unsigned char> bytes, const std::string& label) {
+    std::shared_ptr<Font> f(new Font());
+    f->data_->bytes = std::move(bytes);
+    f->data_->file = label;
+    const unsigned char* b = f->data_->bytes.data();
+    if (f->data_->bytes.size() < 12 || stbtt_GetFontOffsetForIndex(b, 0) < 0 ||
+        !stbtt_InitFont(&f->data_->info, b, stbtt_GetFontOffsetForIndex(b, 0)))
+        throw AssetError(label + ": not a TrueType font");
+    return f;
+}
+
+std::shared_ptr<Font> Font::default_font() {
+    static std::shared_ptr<Font> font;
+    if (!font) {
+        try {
+            font = from_file(kDefaultFontFile);
+        } catch (const AssetError& e) {
+            throw AssetError(std::string(e.what()) + " (the default font; install fonts-dejavu-core)");
+        }
+        font->set_path("default");
+    }
+    return font;
+}
+
+const FontFace& Font::face(int pixel_size) const {
+    pixel_size = std::clamp(pixel_size, 4, 256);
+    if (auto it = faces_.find(pixel_size); it != faces_.end()) return *it->second;
+
+    auto face = std::make_unique<FontFace>();
+    face->size_ = pixel_size;
+    face->id_ = g_face_ids++;
+    const stbtt_fontinfo& info = data_->info;
+    const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixel_size));
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    face->ascent_ = std::round(ascent * scale);
+    face->line_height_ = std::round((ascent - descent + gap) * scale);
+
+    int total = 0;
+    for (const auto& r : kRanges) total += r.second;
+    std::vector<stbtt_packedchar> packed(static_cast<std::size_t>(total));
+    std::vector<stbtt_pack_range> ranges;
+    int at = 0;
+    for (const auto& [first, count] : kRanges) {
+        stbtt_pack_range r{};
+        r.font_size = static_cast<float>(pixel_size);
+        r.first_unicode_codepoint_in_range = static_cast<int>(first);
+        r.num_chars = count;
+        r.chardata_for_range = packed.data() + at;
+        ranges.push_back(r);
+        at += count;
+    }
+
+    // Start from an estimate of the glyph area and grow until everything fits.
+    int side = 64;
+    while (side * side < total * pixel_size * pixel_size) side *= 2;
+    int width = side, height = side / 2;
+    for (;;) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+        stbtt_pack_context pc;
+        bool ok = stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr) != 0;
+        if (ok) {
+            stbtt_PackSetSkipMissingCodepoints(&pc, 1);
+            ok = stbtt_PackFontRanges(&pc, data_->bytes.data(), 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
+            stbtt_PackEnd(&pc);
+        }
+        if (ok) {
+            face->atlas_ = std::move(pixels);
+            break;
+        }
+        if (height >= 4096) break;  // keep what fitted; the rest shows as '?'
+        if (height < width) height *= 2;
+        else width *= 2;
+    }
+    if (face->atlas_.empty()) face->atlas_.assign(static_cast<std::size_t>(width) * height, 0);
+    face->atlas_w_ = width;
+    face->atlas_h_ = height;
+
+    at = 0;
+    for (const auto& [first, count] : kRanges) {
+        for (int i = 0; i < count; ++i) {
+            const stbtt_packedchar& p = packed[static_cast<std::size_t>(at + i)];
+            const char32_t cp = first + static_cast<char32_t>(i);
+            if (stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) == 0) continue;
+            face->glyphs_[cp] = FontFace::Glyph{p.x0, p.y0, p.x1, p.y1, p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance};
+        }
+        at += count;
+    }
+    if (auto q = face->glyphs_.find(U'?'); q != face->glyphs_.end()) face->fallback_ = q->second;
+
+    const FontFace& ref = *face;
+    faces_.emplace(pixel_size, std::move(face));
+    return ref;
+}
+
+const FontFace::Glyph& FontFace::glyph(char32_t cp) const {
+    auto it = glyphs_.find(cp);
+    return it != glyphs_.end() ? it->second : fallback_;
+}
+
+Vec2 FontFace::measure(std::string_view utf8) const {
+    float widest = 0, line = 0;
+    int lines = 1;
+    for (char32_t cp : decode_utf8(utf8)) {
+        if (cp == U'\n') {
+            widest = std::max(widest, line);
+            line = 0;
+            ++lines;
+            continue;
+        }
+        line += glyph(cp).advance;
+    }
+    widest = std::max(widest, line);
+    return {std::ceil(widest), line_height_ * static_cast<float>(lines)};
+}
+
+std::vector<GlyphQuad> FontFace::layout(std::string_view utf8, Vec2 top_left, TextAlign align) const {
+    const std::u32string text = decode_utf8(utf8);
+    const float block_width = measure(utf8).x;
+    std::vector<GlyphQuad> out;
+    out.reserve(text.size());
+    const float iw = 1.0f / static_cast<float>(atlas_w_), ih = 1.0f / static_cast<float>(atlas_h_);
+    std::size_t start = 0;
+    float baseline = top_left.y + ascent_;
+    while (start <= text.size()) {
+        std::size_t end = text.find(U'\n', start);
+        if (end == std::u32string::npos) end = text.size();
+        float width = 0;
+        for (std::size_t i = start; i < end; ++i) width += glyph(text[i]).advance;
+        float pen = top_left.x;
+        if (align == TextAlign::Centre) pen += std::floor((block_width - width) * 0.5f);
+        else if (align == TextAlign::Right) pen += block_width - width;
+        for (std::size_t i = start; i < end; ++i) {
+            const Glyph& g = glyph(text[i]);
+            if (g.ax1 > g.ax0) {
+                const float x = std::floor(pen + g.xoff + 0.5f), y = std::floor(baseline + g.yoff + 0.5f);
+                out.push_back(GlyphQuad{x, y, x + (g.xoff2 - g.xoff), y + (g.yoff2 - g.yoff), g.ax0 * iw, g.ay0 * ih,
+                                        g.ax1 * iw, g.ay1 * ih});
+            }
+            pen += g.advance;
+        }
+        baseline += line_height_;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::shared_ptr<Font> load_font(const nlohmann::json& value, AssetLibrary& assets) {
+    if (!value.is_string()) throw AssetError("a font is a .ttf path or \"default\"");
+    const std::string path = value.get<std::string>();
+    if (path == "default") return Font::default_font();
+    if (path.starts_with("/usr/share/fonts/")) return Font::from_file(path);
+    return Font::from_bytes(read_asset_bytes(assets, path), path);
+}
+
+std::u32string decode_utf8(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || (extra > 0 && i + static_cast<std::size_t>(extra) >= s.size())) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((c >> 6) != 2) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+}  // namespace dh

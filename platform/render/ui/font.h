@@ -1,0 +1,103 @@
+#pragma once
+// Fonts for on-screen text: a TrueType file rasterised by stb_truetype into one glyph atlas per
+// pixel size. Measuring and laying out text needs no GL, so UI layout works in headless runs.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/math.h"
+#include "platform/scene/assets.h"
+
+namespace dh {
+
+/// The font used when an element names none (package fonts-dejavu-core).
+inline constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+/// Horizontal alignment of the lines of a text block.
+enum class TextAlign { Left, Centre, Right };
+
+/// One glyph of laid-out text: where it goes on the screen and where it sits in the atlas.
+struct GlyphQuad {
+    /// Screen pixels, top-left origin.
+    float x0, y0, x1, y1;
+    /// Atlas coordinates, 0..1.
+    float u0, v0, u1, v1;
+};
+
+/// A font rasterised at one pixel size.
+class FontFace {
+public:
+    struct Glyph {
+        std::uint16_t ax0, ay0, ax1, ay1;  // atlas rectangle
+        float xoff, yoff, xoff2, yoff2;    // quad relative to the pen on the baseline
+        float advance;
+    };
+
+    /// Pixel height the face was made for (ascent to descent).
+    int pixel_size() const { return size_; }
+    /// Baseline below the top of a line, and the distance between baselines, in pixels.
+    float ascent() const { return ascent_; }
+    float line_height() const { return line_height_; }
+    /// Glyph atlas: one coverage byte per pixel, top row first.
+    int atlas_width() const { return atlas_w_; }
+    int atlas_height() const { return atlas_h_; }
+    const std::vector<std::uint8_t>& atlas() const { return atlas_; }
+    /// A unique number per face, for GPU caches.
+    std::uint64_t id() const { return id_; }
+
+    /// The glyph of a code point; code points the face lacks map to '?'.
+    const Glyph& glyph(char32_t cp) const;
+    /// Width and height of a block of UTF-8 text ('\n' starts a line).
+    Vec2 measure(std::string_view utf8) const;
+    /// Glyph quads of the block with its top-left corner at `top_left`, lines aligned within the
+    /// block's width.
+    std::vector<GlyphQuad> layout(std::string_view utf8, Vec2 top_left, TextAlign align = TextAlign::Left) const;
+
+private:
+    friend class Font;
+    int size_ = 0;
+    float ascent_ = 0, line_height_ = 0;
+    int atlas_w_ = 0, atlas_h_ = 0;
+    std::vector<std::uint8_t> atlas_;
+    std::unordered_map<char32_t, Glyph> glyphs_;
+    Glyph fallback_{};
+    std::uint64_t id_ = 0;
+};
+
+/// A TrueType font, loaded by path.
+class Font : public Asset {
+public:
+    static constexpr const char* kAssetKind = "font";
+
+    /// Reads a TrueType file; throws AssetError naming the file when it cannot be used.
+    static std::shared_ptr<Font> from_file(const std::string& file);
+    /// A font from the bytes of a TrueType file; `label` names it in errors.
+    static std::shared_ptr<Font> from_bytes(std::vector<unsigned char> bytes, const std::string& label);
+    /// The shared default font; throws AssetError when its file is missing.
+    static std::shared_ptr<Font> default_font();
+
+    ~Font() override;
+    /// The face at a pixel size (clamped to 4..256), made on first use.
+    const FontFace& face(int pixel_size) const;
+
+private:
+    struct Data;
+    Font();
+    std::unique_ptr<Data> data_;
+    mutable std::map<int, std::unique_ptr<FontFace>> faces_;
+};
+
+/// The asset loader: a .ttf asset path, a system font under /usr/share/fonts/, or "default".
+std::shared_ptr<Font> load_font(const nlohmann::json& value, AssetLibrary& assets);
+
+/// Decodes UTF-8; malformed bytes come out as U+FFFD.
+std::u32string decode_utf8(std::string_view text);
+
+}  // namespace dh

@@ -1,0 +1,36 @@
+#pragma once
+// The GL side of the screen-space UI: a small 2D pipeline (textured, tinted quads with glyph
+// atlases and images as textures, scissored clips) and coloured lines in 3D. Construct and use
+// only with the renderer's GL context current.
+
+#include <memory>
+#include <vector>
+
+#include "platform/render/ui/debug_overlay.h"
+
+namespace dh {
+
+class DrawList;
+struct RenderView;
+
+class UiPainter {
+public:
+    UiPainter();
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
+    /// Draws the list over the bound frame of `width` x `height` pixels.
+    void draw(const DrawList& list, int width, int height);
+    /// Draws world-space lines as seen from `view` (its viewport, or the whole frame).
+    void draw_lines(const std::vector<DebugLine>& lines, const RenderView& view, int width, int height);
+
+private:
+    struct Gl;
+    std::unique_ptr<Gl> gl_;
+};
+
+/// The view-projection matrix of a view (engine coordinates in, GL clip coordinates out).
+Mat4 view_projection(const RenderView& view);
+
+}  // namespace dh

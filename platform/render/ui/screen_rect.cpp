@@ -1,0 +1,28 @@
+#include "platform/render/ui/screen_rect.h"
+
+namespace dh {
+
+Vec2 anchor_point(Anchor anchor) {
+    switch (anchor) {
+        case Anchor::TopLeft: return {0, 0};
+        case Anchor::Top: return {0.5f, 0};
+        case Anchor::TopRight: return {1, 0};
+        case Anchor::Left: return {0, 0.5f};
+        case Anchor::Centre: return {0.5f, 0.5f};
+        case Anchor::Right: return {1, 0.5f};
+        case Anchor::BottomLeft: return {0, 1};
+        case Anchor::Bottom: return {0.5f, 1};
+        case Anchor::BottomRight: return {1, 1};
+        case Anchor::Stretch: return {0, 0};
+    }
+    return {0, 0};
+}
+
+ScreenRect anchored_rect(Anchor anchor, Vec2 offset, Vec2 size, Vec2 screen) {
+    if (anchor == Anchor::Stretch)
+        return {offset.x, offset.y, screen.x - 2 * offset.x, screen.y - 2 * offset.y};
+    Vec2 a = anchor_point(anchor);
+    return {a.x * (screen.x - size.x) + offset.x, a.y * (screen.y - size.y) + offset.y, size.x, size.y};
+}
+
+}  // namespace dh

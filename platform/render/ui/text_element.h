@@ -1,0 +1,73 @@
+#pragma once
+// An on-screen text element: a block of text in a colour (its alpha fades it), at a pixel size,
+// hung on the screen by an anchor and an offset. Scene name "TextElement".
+
+#include <memory>
+#include <string>
+
+#include "platform/render/ui/font.h"
+#include "platform/render/ui/screen_rect.h"
+#include "platform/scene/component.h"
+#include "platform/scene/fields.h"
+
+namespace dh {
+
+class DrawList;
+
+/// How the lines of a text block line up; auto follows the anchor's side.
+enum class TextAlignment { Auto, Left, Centre, Right };
+
+template <>
+struct EnumNames<TextAlignment> {
+    static constexpr std::pair<TextAlignment, const char*> names[] = {{TextAlignment::Auto, "auto"},
+                                                                      {TextAlignment::Left, "left"},
+                                                                      {TextAlignment::Centre, "centre"},
+                                                                      {TextAlignment::Right, "right"}};
+};
+
+/// The alignment a block uses under an anchor.
+TextAlign resolve_alignment(TextAlignment a, Anchor anchor);
+
+class TextElement : public Component {
+public:
+    /// Font size in pixels (ascent to descent).
+    float size = 24;
+    Anchor anchor = Anchor::Centre;
+    /// Pixels right and down from the anchored position.
+    Vec2 offset{0};
+    TextAlignment align = TextAlignment::Auto;
+    /// Empty: the default font.
+    std::shared_ptr<Font> font;
+    /// Higher orders draw later (on top); equal orders draw in scene order.
+    int order = 0;
+
+    const std::string& text() const { return text_; }
+    void set_text(std::string text) { text_ = std::move(text); }
+    Color color() const { return color_; }
+    void set_color(Color c) { color_ = c; }
+
+    /// The font in use and its face at this element's size.
+    std::shared_ptr<Font> font_in_use() const;
+    const FontFace& face() const;
+    /// The text block on a screen of `screen` pixels.
+    ScreenRect rect(Vec2 screen) const;
+    /// The text block on the world's screen.
+    ScreenRect rect() const;
+    /// Adds the element's drawing for a screen of `screen` pixels.
+    void draw(DrawList& out, Vec2 screen) const;
+
+    void on_enable() override;
+    void on_disable() override;
+
+private:
+    std::string text_;
+    Color color_{1, 1, 1, 1};
+
+public:
+    static constexpr auto fields = std::tuple{
+        field("text", &TextElement::text_),     field("color", &TextElement::color_), field("size", &TextElement::size),
+        field("anchor", &TextElement::anchor), field("offset", &TextElement::offset), field("align", &TextElement::align),
+        field("font", &TextElement::font),     field("order", &TextElement::order)};
+};
+
+}  // namespace dh

@@ -1,0 +1,280 @@
+#include "platform/render/ui/ui_system.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/input/bindings.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/render/ui/image.h"
+#include "platform/render/ui/painter.h"
+#include "platform/render/ui/screen_control.h"
+#include "platform/render/ui/text_element.h"
+#include "platform/scene/world.h"
+
+namespace dh {
+
+namespace {
+
+enum ElementKind { kText = 0, kImage = 1, kControl = 2 };
+
+int order_of(const Component* c, int kind) {
+    switch (kind) {
+        case kText: return static_cast<const TextElement*>(c)->order;
+        case kImage: return static_cast<const ScreenImage*>(c)->order;
+        default: return static_cast<const ScreenControl*>(c)->order;
+    }
+}
+
+/// Sibling indices from the scene root down to the component: sorts in scene order.
+std::vector<int> scene_path(const Component& c) {
+    std::vector<int> path;
+    const SceneObject& o = c.object();
+    const auto& comps = o.components();
+    for (std::size_t i = 0; i < comps.size(); ++i)
+        if (comps[i].get() == &c) path.push_back(static_cast<int>(i));
+    for (const SceneObject* at = &o; at; at = at->parent()) {
+        const auto& siblings = at->parent() ? at->parent()->children() : at->scene().roots();
+        int index = 0;
+        for (std::size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i].get() == at) index = static_cast<int>(i);
+        path.push_back(index);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+UiSystem::UiSystem(World& world) : world_(world) {}
+
+// The overlay pass is not removed here: the world destroys its subsystems in order, and the
+// renderer (installed first) is gone by then.
+UiSystem::~UiSystem() = default;
+
+UiSystem* UiSystem::find(World& world) { return world.subsystem<UiSystem>(); }
+
+UiSystem& UiSystem::of(World& world) {
+    if (UiSystem* ui = find(world)) return *ui;
+    throw std::logic_error("the screen UI is not installed in this world (install_ui)");
+}
+
+Vec2 UiSystem::screen_size() const {
+    return {static_cast<float>(world_.app().screen_width()), static_cast<float>(world_.app().screen_height())};
+}
+
+void UiSystem::add(Component& c, int kind) {
+    for (const Element& e : elements_)
+        if (e.component == &c) return;
+    elements_.push_back({&c, kind});
+}
+
+void UiSystem::remove(Component& c) {
+    std::erase_if(elements_, [&](const Element& e) { return e.component == &c; });
+}
+
+void UiSystem::attach(TextElement& t) { add(t, kText); }
+void UiSystem::detach(TextElement& t) { remove(t); }
+void UiSystem::attach(ScreenImage& i) { add(i, kImage); }
+void UiSystem::detach(ScreenImage& i) { remove(i); }
+void UiSystem::attach(ScreenControl& c) { add(c, kControl); }
+void UiSystem::detach(ScreenControl& c) { remove(c); }
+
+void UiSystem::sort_elements() {
+    // Orders and places in the scene may change at any time; there are few elements.
+    std::vector<std::pair<std::pair<int, std::vector<int>>, Element>> keyed;
+    keyed.reserve(elements_.size());
+    for (const Element& e : elements_) keyed.push_back({{order_of(e.component, e.kind), scene_path(*e.component)}, e});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) elements_[i] = keyed[i].second;
+}
+
+std::vector<ScreenControl*> UiSystem::controls_top_first() {
+    sort_elements();
+    std::vector<ScreenControl*> out;
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it)
+        if (it->kind == kControl) out.push_back(static_cast<ScreenControl*>(it->component));
+    return out;
+}
+
+ScreenControl* UiSystem::control_at(Vec2 p) {
+    const Vec2 screen = screen_size();
+    for (ScreenControl* c : controls_top_first())
+        if (c->rect(screen).contains(p)) return c;
+    return nullptr;
+}
+
+ScreenControl* UiSystem::focused() {
+    ScreenControl* f = focus_.get();
+    if (f && f->active_and_enabled() && f->focus_order >= 0) return f;
+    // The first in focus order; equal orders go top to bottom of the drawing order.
+    ScreenControl* best = nullptr;
+    for (ScreenControl* c : controls_top_first())
+        if (c->focus_order >= 0 && (!best || c->focus_order <= best->focus_order)) best = c;
+    return best;
+}
+
+void UiSystem::dispatch_controls() {
+    const std::uint64_t frame = world_.time().frame();
+    if (frame == dispatched_frame_) return;
+    dispatched_frame_ = frame;
+
+    const Input& in = world_.input();
+    const Vec2 screen = screen_size();
+    // Work on references: an operation may switch controls off or destroy them.
+    std::vector<Ref<ScreenControl>> controls;
+    for (ScreenControl* c : controls_top_first()) controls.emplace_back(c);
+    auto live = [](const Ref<ScreenControl>& r) {
+        ScreenControl* c = r.get();
+        return c && c->active_and_enabled() ? c : nullptr;
+    };
+    auto hit = [&](Vec2 p) -> ScreenControl* {
+        for (const auto& r : controls)
+            if (ScreenControl* c = live(r); c && c->rect(screen).contains(p)) return c;
+        return nullptr;
+    };
+
+    if (!in.touches().empty()) {
+        // Each finger presses and releases on its own; the pointer button that mirrors the
+        // first finger is not read meanwhile.
+        for (const Touch& t : in.touches()) {
+            const Vec2 p = pointer_to_screen(t.position, screen.y);
+            if (t.phase == TouchPhase::Began) {
+                if (ScreenControl* c = hit(p); c && !c->pressed()) c->press(ScreenControl::Source::Touch, t.id);
+            } else if (t.phase == TouchPhase::Ended) {
+                for (const auto& r : controls)
+                    if (ScreenControl* c = live(r); c && c->pressed_by(ScreenControl::Source::Touch, t.id))
+                        c->release(c->rect(screen).contains(p));
+            }
+        }
+    } else {
+        const Vec2 p = pointer_to_screen(in.pointer_position(), screen.y);
+        if (in.pointer_down(0))
+            if (ScreenControl* c = hit(p); c && !c->pressed()) c->press(ScreenControl::Source::Pointer);
+        if (in.pointer_up(0))
+            for (const auto& r : controls)
+                if (ScreenControl* c = live(r); c && c->pressed_by(ScreenControl::Source::Pointer))
+                    c->release(c->rect(screen).contains(p));
+    }
+
+    auto pad = [](PadButton b) { return static_cast<int>(b); };
+    const bool next = in.pad_down(pad(PadButton::DpadDown)) || in.pad_down(pad(PadButton::DpadRight)) ||
+                      (in.key_down(Key::Tab) && !in.key(Key::LeftShift) && !in.key(Key::RightShift));
+    const bool prev = in.pad_down(pad(PadButton::DpadUp)) || in.pad_down(pad(PadButton::DpadLeft)) ||
+                      (in.key_down(Key::Tab) && (in.key(Key::LeftShift) || in.key(Key::RightShift)));
+    if (next || prev) {
+        std::vector<ScreenControl*> order;
+        for (const auto& r : controls)
+            if (ScreenControl* c = live(r); c && c->focus_order >= 0) order.push_back(c);
+        std::reverse(order.begin(), order.end());  // top of the screen's drawing order last
+        std::stable_sort(order.begin(), order.end(),
+                         [](const ScreenControl* a, const ScreenControl* b) { return a->focus_order < b->focus_order; });
+        if (!order.empty()) {
+            ScreenControl* f = focus_visible_ ? focused() : nullptr;
+            auto at = std::find(order.begin(), order.end(), f);
+            std::size_t i = at == order.end() ? (next ? 0 : order.size() - 1)
+                                              : (static_cast<std::size_t>(at - order.begin()) + (next ? 1 : order.size() - 1)) % order.size();
+            focus_ = Ref<ScreenControl>(order[i]);
+            focus_visible_ = true;
+        }
+    }
+    if (in.pad_down(pad(PadButton::South)) || in.key_down(Key::Return)) {
+        if (ScreenControl* f = focused(); f && !f->pressed()) {
+            focus_ = Ref<ScreenControl>(f);
+            focus_visible_ = true;
+            f->press(ScreenControl::Source::Pad);
+        }
+    }
+    if (in.pad_up(pad(PadButton::South)) || in.key_up(Key::Return))
+        for (const auto& r : controls)
+            if (ScreenControl* c = live(r); c && c->pressed_by(ScreenControl::Source::Pad)) c->release(true);
+}
+
+DrawList UiSystem::build_screen() {
+    sort_elements();
+    DrawList out;
+    const Vec2 screen = screen_size();
+    ScreenControl* f = focus_visible_ ? focused() : nullptr;
+    for (const Element& e : elements_) {
+        switch (e.kind) {
+            case kText: static_cast<const TextElement*>(e.component)->draw(out, screen); break;
+            case kImage: static_cast<const ScreenImage*>(e.component)->draw(out, screen); break;
+            default: {
+                auto* c = static_cast<const ScreenControl*>(e.component);
+                c->draw(out, screen, c == f);
+            }
+        }
+    }
+    return out;
+}
+
+void UiSystem::report(const std::string& problem) {
+    if (reported_.insert(problem).second) world_.log().error(problem);
+}
+
+UiPainter* UiSystem::painter() {
+    if (!painter_) painter_ = std::make_unique<UiPainter>();
+    return painter_.get();
+}
+
+void UiSystem::overlay_pass(int width, int height) {
+    try {
+        if (!views_draw_lines_ && !lines_.empty() && world_.app().is_development())
+            if (Camera* cam = renderer_->main_camera()) painter()->draw_lines(lines_, renderer_->camera_view(*cam), width, height);
+        const DrawList list = build_screen();
+        if (!list.empty()) painter()->draw(list, width, height);
+    } catch (const std::exception& e) {
+        report(std::string("screen UI: ") + e.what());
+    }
+}
+
+void UiSystem::draw_debug_lines(const RenderView& view, int width, int height) {
+    if (lines_.empty() || !world_.app().is_development()) return;
+    try {
+        painter()->draw_lines(lines_, view, width, height);
+    } catch (const std::exception& e) {
+        report(std::string("debug lines: ") + e.what());
+    }
+}
+
+void UiSystem::poll_input(World& world) {
+    if (overlay_id_) return;
+    if (Renderer* r = Renderer::of(world)) {
+        renderer_ = r;
+        overlay_id_ = r->add_overlay_pass([this](int w, int h) { overlay_pass(w, h); });
+    }
+}
+
+void UiSystem::begin_gui(World& world) {
+    if (world.input().key_down(Key::F3)) overlay_.set_visible(!overlay_.visible());
+    gui_.begin_pass(screen_size());
+}
+
+void UiSystem::end_gui(World& world) {
+    for (const std::string& p : gui_.end_pass()) report("GUI pass: " + p);
+    gui_list_.clear();
+    try {
+        gui_.draw(gui_list_);
+        if (world.app().is_development()) overlay_.draw(gui_list_, screen_size());
+        if (renderer_ && renderer_->drawing() && !gui_list_.empty())
+            painter()->draw(gui_list_, renderer_->frame_width(), renderer_->frame_height());
+    } catch (const std::exception& e) {
+        report(std::string("GUI pass: ") + e.what());
+    }
+}
+
+void UiSystem::end_frame(World& world) {
+    const double now = world.time().real_time();
+    std::erase_if(lines_, [now](const DebugLine& l) { return l.until <= now; });
+}
+
+void UiSystem::scene_unloading(World&, Scene&) {
+    overlay_.clear();
+    lines_.clear();
+    focus_ = {};
+    focus_visible_ = false;
+}
+
+void UiSystem::shutdown(World&) { painter_.reset(); }
+
+}  // namespace dh

@@ -1,0 +1,120 @@
+#pragma once
+// The screen-space UI of a world: the live text elements, images and on-screen controls, the
+// pointer, touch and game-controller handling of the controls, the immediate GUI, the debug
+// overlay and the debug lines.
+//
+// Controls react in the every-frame pass: the first live control to run its frame hook
+// dispatches the frame's input to all of them, topmost first, so scripted input and device
+// input behave alike. The screen UI is drawn in the renderer's overlay pass; the GUI pass is
+// collected between begin_gui and end_gui and drawn at end_gui over the finished frame (the
+// frame target is still bound then), so it covers the screen UI. Everything but the drawing
+// works without GL.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/render/ui/debug_overlay.h"
+#include "platform/render/ui/draw_list.h"
+#include "platform/render/ui/gui.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/subsystem.h"
+
+namespace dh {
+
+class Component;
+class Renderer;
+class ScreenControl;
+class ScreenImage;
+class TextElement;
+struct RenderView;
+class UiPainter;
+
+class UiSystem : public Subsystem {
+public:
+    explicit UiSystem(World& world);
+    ~UiSystem() override;
+
+    /// The world's UI, or nullptr when the module is not installed.
+    static UiSystem* find(World& world);
+    /// The world's UI; throws std::logic_error when the module is not installed.
+    static UiSystem& of(World& world);
+
+    /// The screen's size in pixels, as the application reports it.
+    Vec2 screen_size() const;
+
+    /// The components join and leave as they become live and stop being live.
+    void attach(TextElement& t);
+    void detach(TextElement& t);
+    void attach(ScreenImage& i);
+    void detach(ScreenImage& i);
+    void attach(ScreenControl& c);
+    void detach(ScreenControl& c);
+
+    /// Runs this frame's pointer, touch and game-controller input through the controls; does
+    /// nothing when it already ran this frame.
+    void dispatch_controls();
+    /// The control the game controller points at (the first in focus order until it moves).
+    ScreenControl* focused();
+    /// The live controls, topmost first.
+    std::vector<ScreenControl*> controls_top_first();
+    /// The topmost live control under a screen point, or nullptr.
+    ScreenControl* control_at(Vec2 screen_point);
+
+    /// The screen UI in drawing order: text elements, images and controls by order, then by
+    /// their place in the scene.
+    DrawList build_screen();
+    /// What the last GUI pass drew (its elements, then the debug panel).
+    const DrawList& gui_draw_list() const { return gui_list_; }
+
+    /// The immediate GUI of the GUI pass.
+    Gui& gui() { return gui_; }
+    /// The development panel of named values.
+    DebugOverlay& debug_overlay() { return overlay_; }
+    /// World-space lines drawn until their time is up.
+    void add_debug_line(const DebugLine& line) { lines_.push_back(line); }
+    const std::vector<DebugLine>& debug_lines() const { return lines_; }
+    /// Draws the debug lines for one view (the context must be current); stereo views call it
+    /// per eye and switch off the single-view drawing meanwhile.
+    void draw_debug_lines(const RenderView& view, int frame_width, int frame_height);
+    /// True while a replaced view pass draws the lines itself.
+    void set_views_draw_debug_lines(bool on) { views_draw_lines_ = on; }
+
+    void poll_input(World& world) override;
+    void begin_gui(World& world) override;
+    void end_gui(World& world) override;
+    void end_frame(World& world) override;
+    void scene_unloading(World& world, Scene& scene) override;
+    void shutdown(World& world) override;
+
+private:
+    struct Element {
+        Component* component;
+        int kind;  // 0 text, 1 image, 2 control
+    };
+    void add(Component& c, int kind);
+    void remove(Component& c);
+    void sort_elements();
+    void overlay_pass(int width, int height);
+    UiPainter* painter();
+    void report(const std::string& problem);
+
+    World& world_;
+    std::vector<Element> elements_;
+    std::uint64_t dispatched_frame_ = UINT64_MAX;
+    Ref<ScreenControl> focus_;
+    bool focus_visible_ = false;
+    Gui gui_;
+    DrawList gui_list_;
+    DebugOverlay overlay_;
+    std::vector<DebugLine> lines_;
+    bool views_draw_lines_ = false;
+    Renderer* renderer_ = nullptr;
+    int overlay_id_ = 0;
+    std::unique_ptr<UiPainter> painter_;
+    std::set<std::string> reported_;
+};
+
+}  // namespace dh

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace dh {
+
+/// Registers "StereoViewer".
+void register_vr_components();
+
+}  // namespace dh

@@ -1,0 +1,233 @@
+// Materials, meshes and textures as scene data gives them, and their errors.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/app/runner.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/module.h"
+#include "platform/render/texture.h"
+#include "platform/scene/scene_file.h"
+#include "tests/support/test_world.h"
+
+namespace dh::test {
+namespace {
+
+class Assets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_render_module();
+        install_render_module(tw.world(), RunOptions{});
+        tw->scenes().set_data_root(dir.path());
+        std::filesystem::create_directories(dir / "assets/materials");
+    }
+    void write(const std::string& path, const std::string& text) { std::ofstream(dir / path) << text; }
+    /// The message of loading a scene whose box uses `material`.
+    std::string load_error(const std::string& material) {
+        try {
+            tw.load(R"({"objects": [{"name": "Box", "components": [{"type": "MeshFilter", "mesh": "box"},
+                {"type": "MeshRenderer", "material": )" + material + "}]}]}");
+        } catch (const SceneError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    TempDir dir;
+    TestWorld tw;
+};
+
+TEST_F(Assets, MaterialFileGivesKindColoursTexturesAndOptions) {
+    write("assets/materials/fader.json", R"({"kind": "transparent", "order": 5, "depth_test": false, "fog": false,
+        "blend": "additive", "cull": "off", "colors": {"_Color": [0.5, 0.5, 0.5, 0], "_Glow": "skipped"}})");
+    EXPECT_NE(load_error(R"("materials/fader.json")").find("colour \"_Glow\" must be"), std::string::npos);
+    write("assets/materials/fader.json", R"({"kind": "transparent", "order": 5, "depth_test": false, "fog": false,
+        "blend": "additive", "cull": "off", "colors": {"_Color": [0.5, 0.5, 0.5, 0], "_Glow": [1, 0, 0]},
+        "textures": {"_MainTex": {"texture": {"procedural": "plaster", "size": 8}, "offset": [0.25, 0], "scale": [2, 3]}}})");
+    tw->assets().clear_cache();
+    ASSERT_EQ(load_error(R"("materials/fader.json")"), "");
+    auto m = tw.get<MeshRenderer>("Box").shared_material();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind(), MaterialKind::Transparent);
+    EXPECT_EQ(m->name(), "fader");
+    EXPECT_EQ(m->get_color("_Color"), (Color{0.5f, 0.5f, 0.5f, 0}));
+    EXPECT_EQ(m->get_color("_Glow"), (Color{1, 0, 0, 1}));
+    EXPECT_FALSE(m->has_color("_TintColor"));
+    EXPECT_EQ(m->get_color("_TintColor"), (Color{1, 1, 1, 1}));  // absent colours read white
+    EXPECT_EQ(m->order, 5);
+    EXPECT_FALSE(m->depth_test);
+    EXPECT_FALSE(m->fog);
+    EXPECT_EQ(m->blend, BlendMode::Additive);
+    EXPECT_EQ(m->cull, CullMode::Off);
+    const TextureSlot* t = m->find_texture("_MainTex");
+    ASSERT_TRUE(t && t->texture);
+    EXPECT_EQ(t->texture->width(), 8);
+    EXPECT_EQ(t->offset, Vec2(0.25f, 0));
+    EXPECT_EQ(t->scale, Vec2(2, 3));
+}
+
+TEST_F(Assets, BadMaterialFileIsReportedWithTheFileAndTheProblem) {
+    struct Case {
+        const char* file;
+        const char* text;  // nullptr: no such file
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"shiny.json", R"({"kind": "shiny"})", "materials/shiny.json: unknown material kind \"shiny\" (kinds: lit, unlit, transparent, sky)"},
+        {"nokind.json", R"({"colors": {}})", "materials/nokind.json: a material needs \"kind\""},
+        {"typo.json", R"({"kind": "lit", "colours": {}})", "materials/typo.json: unknown key \"colours\""},
+        {"broken.json", "{\"kind\": \"lit\",\n  \"colors\": }", "broken.json:2:13: malformed JSON"},
+        {"color.json", R"({"kind": "lit", "colors": {"_Color": [1, 0]}})", "materials/color.json: colour \"_Color\" must be [r, g, b] or [r, g, b, a]"},
+        {"tex.json", R"({"kind": "lit", "textures": {"_MainTex": "textures/none.png"}})", "materials/tex.json: texture \"_MainTex\": textures/none.png: no such file"},
+        {"proc.json", R"({"kind": "lit", "textures": {"_MainTex": {"procedural": "marble"}}})", "unknown procedural texture \"marble\" (kinds: noise, wood, plaster, wallpaper, dirt)"},
+        {"missing.json", nullptr, "materials/missing.json: no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.text) write(std::string("assets/materials/") + c.file, c.text);
+        std::string msg = load_error("\"materials/" + std::string(c.file) + "\"");
+        EXPECT_NE(msg.find(c.expected), std::string::npos) << msg;
+        // The scene file and the field are named too.
+        EXPECT_NE(msg.find("<test scene>: /objects/0/components/1/material"), std::string::npos) << msg;
+    }
+    EXPECT_NE(load_error(R"("../outside.json")").find("cannot leave the data folder"), std::string::npos);
+}
+
+TEST_F(Assets, MaterialInstanceIsMadeOnFirstUseAndSharedMaterialStaysShared) {
+    tw.load(R"({"objects": [
+        {"name": "A", "components": [{"type": "MeshRenderer", "material": {"kind": "lit", "colors": {"_Color": [0, 1, 0, 1]}}}]},
+        {"name": "B", "components": [{"type": "MeshRenderer", "material": {"kind": "lit", "colors": {"_Color": [0, 1, 0, 1]}}}]},
+        {"name": "None", "components": [{"type": "MeshRenderer"}]}]})");
+    MeshRenderer& a = tw.get<MeshRenderer>("A");
+    MeshRenderer& b = tw.get<MeshRenderer>("B");
+    auto shared = a.shared_material();
+    ASSERT_EQ(shared, b.shared_material());
+    EXPECT_FALSE(a.has_instance());
+    auto inst = a.material();
+    EXPECT_NE(inst, shared);
+    EXPECT_EQ(a.material(), inst);  // made once
+    EXPECT_EQ(inst->get_color("_Color"), (Color{0, 1, 0, 1}));
+    inst->set_color("_Color", {1, 0, 0, 1});
+    EXPECT_EQ(shared->get_color("_Color"), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(b.shared_material(), shared);
+    // Giving a renderer a material drops its instance.
+    a.set_material(shared);
+    EXPECT_FALSE(a.has_instance());
+    EXPECT_EQ(a.shared_material(), shared);
+    // No material: reading the instance ends the hook like a missing reference.
+    EXPECT_THROW(tw.get<MeshRenderer>("None").material(), MissingReference);
+    EXPECT_EQ(tw.get<MeshRenderer>("None").shared_material(), nullptr);
+}
+
+TEST_F(Assets, PrimitivesFaceOutwardWithTheirTrianglesClockwiseFromTheFront) {
+    for (const char* name : {"box", "plane", "quad", "sphere", "capsule", "cylinder"}) {
+        SCOPED_TRACE(name);
+        auto m = Mesh::primitive(name);
+        ASSERT_FALSE(m->vertices().empty());
+        ASSERT_EQ(m->normals().size(), m->vertices().size());
+        ASSERT_EQ(m->uvs().size(), m->vertices().size());
+        const auto& t = m->triangles();
+        ASSERT_EQ(t.size() % 3, 0u);
+        // Every face's winding normal agrees with the stored normals of its corners.
+        for (std::size_t i = 0; i < t.size(); i += 3) {
+            Vec3 a = m->vertices()[t[i]], b = m->vertices()[t[i + 1]], c = m->vertices()[t[i + 2]];
+            Vec3 face = glm::cross(b - a, c - a);
+            if (glm::length(face) < 1e-6f) continue;  // the collapsed corners at a pole
+            for (int k = 0; k < 3; ++k) ASSERT_GT(glm::dot(face, m->normals()[t[i + k]]), 0) << "triangle " << i / 3;
+        }
+    }
+    EXPECT_EQ(Mesh::primitive("box")->bounds().min, Vec3(-0.5f));
+    EXPECT_EQ(Mesh::primitive("box")->bounds().max, Vec3(0.5f));
+    EXPECT_NEAR(Mesh::primitive("capsule")->bounds().max.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(Mesh::primitive("plane")->bounds().max.x, 5.0f, 1e-5f);
+    EXPECT_EQ(Mesh::primitive("quad")->normals()[0], Vec3(0, 0, -1));
+    try {
+        Mesh::primitive("cone");
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "unknown mesh primitive \"cone\" (primitives: box, plane, quad, sphere, capsule, cylinder)");
+    }
+}
+
+TEST_F(Assets, MeshArraysGetBoundsAndNormalsAndBadIndicesAreRefused) {
+    Mesh m("ScreenMesh");
+    std::vector<Vec3> v = {{-1, 2, 1}, {3, 2, 1}, {-1, -2, 1}, {3, -2, 1}};
+    m.set_vertices(v);
+    std::vector<std::int32_t> tris = {0, 1, 2, 2, 1, 3};
+    m.set_triangles(tris);
+    m.recalculate_bounds();
+    m.recalculate_normals();
+    EXPECT_EQ(m.bounds().min, Vec3(-1, -2, 1));
+    EXPECT_EQ(m.bounds().max, Vec3(3, 2, 1));
+    for (const Vec3& n : m.normals()) EXPECT_EQ(n, Vec3(0, 0, -1));
+    auto before = m.version();
+    std::vector<Vec2> uv(4, Vec2(0.5f));
+    m.set_uvs(uv);
+    EXPECT_GT(m.version(), before);
+    std::vector<std::int32_t> bad = {0, 1, 4};
+    try {
+        m.set_triangles(bad);
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "mesh \"ScreenMesh\": triangle index 4 is out of range (4 vertices)");
+    }
+    std::vector<std::int32_t> ragged = {0, 1};
+    EXPECT_THROW(m.set_triangles(ragged), std::invalid_argument);
+    EXPECT_EQ(m.triangles(), tris);  // unchanged by the refused lists
+}
+
+TEST_F(Assets, MeshFilterTakesPrimitivesInlineArraysAndMeshFiles) {
+    std::filesystem::create_directories(dir / "assets/meshes");
+    write("assets/meshes/tri.json", R"({"vertices": [[0, 0, 0], [0, 1, 0], [1, 0, 0]], "triangles": [0, 1, 2]})");
+    tw.load(R"({"objects": [
+        {"name": "P", "components": [{"type": "MeshFilter", "mesh": "cylinder"}]},
+        {"name": "I", "components": [{"type": "MeshFilter", "mesh": {"vertices": [[0, 0, 0], [0, 1, 0], [1, 0, 0]],
+                                                                      "uvs": [[0, 0], [0, 1], [1, 0]], "triangles": [0, 1, 2]}}]},
+        {"name": "F", "components": [{"type": "MeshFilter", "mesh": "meshes/tri.json"}]}]})");
+    EXPECT_EQ(tw.get<MeshFilter>("P").mesh->name(), "cylinder");
+    for (const char* o : {"I", "F"}) {
+        auto& m = *tw.get<MeshFilter>(o).mesh;
+        EXPECT_EQ(m.vertices().size(), 3u);
+        ASSERT_EQ(m.normals().size(), 3u);
+        EXPECT_EQ(m.normals()[0], Vec3(0, 0, -1));  // computed: clockwise seen from -z
+        EXPECT_EQ(m.bounds().max, Vec3(1, 1, 0));
+    }
+    auto error = [&](const std::string& mesh) {
+        try {
+            tw.load(R"({"objects": [{"name": "X", "components": [{"type": "MeshFilter", "mesh": )" + mesh + "}]}]}");
+        } catch (const SceneError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_NE(error(R"("cone")").find("unknown mesh primitive \"cone\""), std::string::npos);
+    EXPECT_NE(error(R"({"vertices": [[0, 0, 0]], "triangles": [0, 0, 3]})").find("triangle index 3 is out of range"), std::string::npos);
+    EXPECT_NE(error(R"({"vertices": [[0, 0]]})").find("vertices[0] must be a list of 3 numbers"), std::string::npos);
+    EXPECT_NE(error(R"({"vertices": [[0, 0, 0]], "uvs": [[0, 0], [1, 1]]})").find("2 uvs for 1 vertices"), std::string::npos);
+    EXPECT_NE(error(R"("meshes/none.json")").find("meshes/none.json: no such file"), std::string::npos);
+}
+
+TEST_F(Assets, ProceduralTexturesTileAndDifferBySeed) {
+    for (const char* kind : {"noise", "wood", "plaster", "wallpaper", "dirt"}) {
+        SCOPED_TRACE(kind);
+        auto a = Texture::procedural(kind, 64, 1), b = Texture::procedural(kind, 64, 2);
+        EXPECT_EQ(a->width(), 64);
+        EXPECT_NE(a->pixels(), b->pixels());
+        EXPECT_EQ(a->pixels(), Texture::procedural(kind, 64, 1)->pixels());  // the same every run
+        // Seamless: the step across the wrap is no bigger than the largest step inside.
+        int inside = 0, across = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x + 1 < 64; ++x) inside = std::max(inside, std::abs(a->pixel(x, y)[0] - a->pixel(x + 1, y)[0]));
+            across = std::max(across, std::abs(a->pixel(63, y)[0] - a->pixel(0, y)[0]));
+        }
+        EXPECT_LE(across, inside);
+    }
+    EXPECT_THROW(Texture::procedural("noise", 100, 1), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace dh::test

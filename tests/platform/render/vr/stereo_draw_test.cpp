@@ -1,0 +1,94 @@
+// The stereo view drawn offscreen: one white box straight ahead shows once in the middle of the
+// frame without the viewer and once in the middle of each half with it.
+
+#include <gtest/gtest.h>
+
+#include "platform/app/runner.h"
+#include "platform/render/module.h"
+#include "platform/render/renderer.h"
+#include "platform/render/vr/stereo_viewer.h"
+#include "platform/render/vr/vr_module.h"
+#include "tests/support/test_world.h"
+
+namespace dh::test {
+namespace {
+
+constexpr int kW = 160, kH = 80;
+
+const char* kScene = R"({"objects": [
+  {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "Camera", "clear": "color", "background": [0, 0, 0, 1]}]},
+  {"name": "Box", "position": [0, 0, 5], "components": [{"type": "MeshFilter", "mesh": "box"},
+     {"type": "MeshRenderer", "material": {"kind": "unlit"}}]},
+  {"name": "Cardboard", "active": false, "components": [{"type": "StereoViewer", "sensors": false, "mouse_look": false,
+     "distortion": [0, 0]}]}]})";
+
+class StereoDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_render_module();
+        register_vr_components();
+        RunOptions o;
+        o.render = true;
+        o.width = kW;
+        o.height = kH;
+        install_render_module(tw.world(), o);
+        renderer = Renderer::of(tw.world());
+        ASSERT_TRUE(renderer && renderer->drawing());
+        tw.load(kScene);
+    }
+    Image frame() {
+        tw.step();
+        return renderer->read_frame();
+    }
+    bool white(const Image& img, int x, int y) { return img.at(x, y)[0] > 200; }
+    TestWorld tw;
+    Renderer* renderer = nullptr;
+};
+
+TEST_F(StereoDraw, ViewerSplitsTheFrameIntoTwoEyeImages) {
+    Image img = frame();
+    EXPECT_TRUE(white(img, kW / 2, kH / 2));
+    EXPECT_FALSE(white(img, kW / 4, kH / 2));
+
+    tw.object("Cardboard").set_active(true);
+    img = frame();
+    EXPECT_TRUE(white(img, kW / 4, kH / 2));
+    EXPECT_TRUE(white(img, 3 * kW / 4, kH / 2));
+    EXPECT_FALSE(white(img, kW / 2, kH / 2));
+    // The eyes sit apart, so each sees the box a little towards the nose.
+    int left_sum = 0, right_sum = 0, left_n = 0, right_n = 0;
+    for (int x = 0; x < kW / 2; ++x)
+        if (white(img, x, kH / 2)) left_sum += x, ++left_n;
+    for (int x = kW / 2; x < kW; ++x)
+        if (white(img, x, kH / 2)) right_sum += x - kW / 2, ++right_n;
+    ASSERT_GT(left_n, 0);
+    ASSERT_GT(right_n, 0);
+    EXPECT_GE(left_sum / left_n, right_sum / right_n);
+
+    tw.object("Cardboard").set_active(false);
+    img = frame();
+    EXPECT_TRUE(white(img, kW / 2, kH / 2));
+    EXPECT_FALSE(white(img, kW / 4, kH / 2));
+}
+
+TEST_F(StereoDraw, LensDistortionShrinksEachImageTowardsItsEdges) {
+    tw.object("Box").placement().set_local_scale({3, 1, 1});  // reaching half way to the eye's edge
+    tw.object("Cardboard").set_active(true);
+    auto width_of_box = [&](const Image& img) {
+        int n = 0;
+        for (int x = 0; x < kW / 2; ++x) n += white(img, x, kH / 2);
+        return n;
+    };
+    const int flat = width_of_box(frame());
+    tw.get<StereoViewer>("Cardboard").distortion = {0.5f, 0.3f};
+    const Image bent = frame();
+    EXPECT_TRUE(white(bent, kW / 4, kH / 2));
+    EXPECT_TRUE(white(bent, 3 * kW / 4, kH / 2));
+    EXPECT_LT(width_of_box(bent), flat * 0.9);
+    // The corners fall outside the lens: black.
+    EXPECT_EQ(bent.at(0, 0)[0], 0);
+    EXPECT_EQ(bent.at(kW - 1, kH - 1)[0], 0);
+}
+
+}  // namespace
+}  // namespace dh::test
