@@ -38,5 +38,7 @@ inline std::int32_t get(const Preferences& p, IntKey k) { return p.get_int(k.nam
 inline float get(const Preferences& p, FloatKey k) { return p.get_float(k.name); }
 inline void set(Preferences& p, IntKey k, std::int32_t v) { p.set_int(k.name, v); }
 inline void set(Preferences& p, FloatKey k, float v) { p.set_float(k.name, v); }
+/// An integer key takes no fraction: writing 0.5 to one does not compile rather than storing 0.
+void set(Preferences& p, IntKey k, double v) = delete;
 
 }  // namespace dh::core
