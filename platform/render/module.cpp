@@ -14,7 +14,9 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/render/texture.h"
+#include "platform/render/anim/anim_module.h"
 #include "platform/render/ui/ui_module.h"
+#include "platform/render/vr/vr_module.h"
 #include "platform/render/window_loop.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
@@ -34,6 +36,8 @@ void register_render_module() {
     r.add<Environment>("Environment");
     r.add<MeshGrid>("MeshGrid");
     register_ui_components();
+    register_anim_components();
+    register_vr_components();
     if (&set_window_runner != nullptr) set_window_runner(&run_window);
 }
 
@@ -50,6 +54,7 @@ void install_render_module(World& world, const RunOptions& options) {
     config.screenshot = options.screenshot;
     world.add_subsystem(std::make_unique<Renderer>(world, config));
     install_ui(world, options);
+    install_anim(world);
 }
 
 }  // namespace dh

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeindex>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
