@@ -7,22 +7,36 @@
 namespace dh {
 
 void Lifecycle::activate(SceneObject& root) {
-    if (root.active_in_scene() || !root.active_self()) return;
-    activate_tree(root);
+    SceneObject* roots[] = {&root};
+    activate(roots);
 }
 
-void Lifecycle::activate_tree(SceneObject& o) {
+void Lifecycle::activate(std::span<SceneObject* const> roots) {
+    // Every object of the trees is active before the first hook runs, so a creation hook can
+    // find objects that come later in the file. Nested activations (a hook switching something
+    // on) append behind and truncate back to where they started.
+    const std::size_t begin = activating_.size();
+    for (SceneObject* root : roots)
+        if (root->active_self() && !root->active_in_scene()) mark_tree(*root);
+    const std::size_t end = activating_.size();
+    for (std::size_t k = begin; k < end; ++k) {
+        SceneObject& o = *activating_[k];
+        for (std::size_t i = 0; i < o.components().size(); ++i) {
+            if (!o.active_in_scene()) break;  // a hook switched it off again
+            Component& c = *o.components()[i];
+            if (c.enabled()) start_component(c);
+        }
+    }
+    activating_.resize(begin);
+}
+
+void Lifecycle::mark_tree(SceneObject& o) {
     o.set_active_in_scene_flag(true);
     if (world_.trace().enabled()) world_.trace().emit("active", {{"object", o.path()}, {"active", true}});
-    for (std::size_t i = 0; i < o.components().size(); ++i) {
-        if (!o.active_in_scene()) return;  // a hook switched it off again
-        Component& c = *o.components()[i];
-        if (c.enabled()) start_component(c);
-    }
+    activating_.push_back(&o);
     for (std::size_t i = 0; i < o.children().size(); ++i) {
-        if (!o.active_in_scene()) return;
         SceneObject& child = *o.children()[i];
-        if (child.active_self() && !child.active_in_scene()) activate_tree(child);
+        if (child.active_self() && !child.active_in_scene()) mark_tree(child);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,9 +24,11 @@ class Lifecycle {
 public:
     explicit Lifecycle(World& world) : world_(world) {}
 
-    /// `root` just became active in the scene: creation and enable hooks run now, first-frame
-    /// hooks are queued.
+    /// `root` just became active in the scene: creation and enable hooks run now, in tree
+    /// order, after the whole tree is marked active; first-frame hooks are queued.
     void activate(SceneObject& root);
+    /// The same for several trees at once (a scene's roots): all are marked before any hook.
+    void activate(std::span<SceneObject* const> roots);
     /// `root` just stopped being active in the scene.
     void deactivate(SceneObject& root);
     /// One component was switched on or off on an active object.
@@ -60,7 +63,7 @@ public:
     std::size_t pending_starts() const { return pending_.size(); }
 
 private:
-    void activate_tree(SceneObject& o);
+    void mark_tree(SceneObject& o);
     void deactivate_tree(SceneObject& o);
     void add_to_lists(Component& c);
     void remove_from_lists(Component& c);
@@ -69,6 +72,7 @@ private:
 
     World& world_;
     std::vector<Handle> pending_;
+    std::vector<SceneObject*> activating_;
     std::vector<Component*> frame_, late_, gui_;
     bool frame_dirty_ = false, late_dirty_ = false, gui_dirty_ = false;
     std::set<std::tuple<std::uint32_t, std::uint32_t, const char*, const char*>> reported_;

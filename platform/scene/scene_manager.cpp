@@ -202,7 +202,10 @@ void SceneManager::replace(std::unique_ptr<Scene> next) {
         world_.trace().emit("scene", {{"name", active_->name()}, {"index", active_->index()}, {"file", active_->file()}});
     world_.log().info("scene loaded: " + active_->name());
     active_->set_live(true);
-    for (std::size_t i = 0; i < active_->roots().size(); ++i) world_.lifecycle().activate(*active_->roots()[i]);
+    std::vector<SceneObject*> roots;
+    roots.reserve(active_->roots().size());
+    for (const auto& r : active_->roots()) roots.push_back(r.get());
+    world_.lifecycle().activate(roots);
     for (auto& s : world_.subsystems()) s->scene_loaded(world_, *active_);
 }
 

@@ -172,6 +172,39 @@ TEST_F(Lifecycle, ComponentAddedAtRunTimeGetsItsHooks) {
     EXPECT_EQ(r.frames, 1);
 }
 
+/// In its creation hook, looks up objects by name and records which were found.
+struct EarlyFinder : Behaviour {
+    std::vector<std::string> names;
+    std::vector<std::string> found;
+    void on_create() override {
+        for (const auto& n : names)
+            if (world().find(n)) found.push_back(n);
+    }
+    static constexpr auto fields = std::tuple{field("names", &EarlyFinder::names)};
+};
+
+TEST_F(Lifecycle, CreationHooksFindObjectsLaterInTheFile) {
+    ComponentRegistry::instance().add<EarlyFinder>("EarlyFinder");
+    // The finder comes first; its targets are later roots, a child of a later root, and an
+    // object switched off in the data (which stays unfound).
+    tw.load(R"({"objects": [
+        {"name": "Main", "components": [{"type": "EarlyFinder",
+            "names": ["Player", "MainCamera", "Sounds", "Hidden"]}]},
+        {"name": "Player", "children": [{"name": "MainCamera"}]},
+        {"name": "Sounds"},
+        {"name": "Hidden", "active": false}]})");
+    EXPECT_EQ(tw.get<EarlyFinder>("Main").found, (std::vector<std::string>{"Player", "MainCamera", "Sounds"}));
+}
+
+TEST_F(Lifecycle, SubtreeSwitchedOnLetsItsFirstHookFindLaterSiblings) {
+    ComponentRegistry::instance().add<EarlyFinder>("EarlyFinder");
+    tw.load(R"({"objects": [{"name": "Room", "active": false, "children": [
+        {"name": "Lamp", "components": [{"type": "EarlyFinder", "names": ["Switch"]}]},
+        {"name": "Switch"}]}]})");
+    tw.object("Room").set_active(true);
+    EXPECT_EQ(tw.get<EarlyFinder>("Room/Lamp").found, (std::vector<std::string>{"Switch"}));
+}
+
 TEST_F(Lifecycle, ReplacingTheSceneEndsEveryBehaviourOfTheOldOne) {
     tw.load(R"({"objects": [{"name": "Old", "components": [{"type": "Recorder"}]}]})");
     tw.step();
