@@ -727,20 +727,20 @@ struct Renderer {
             bands.expect_list("bands: [[freq, q, gain], ...]");
             Curve shift = e.curve("shift", 1, 0.1, 10);
             std::vector<Biquad> bq;
-            std::vector<std::array<double, 3>> spec;
+            std::vector<std::array<double, 3>> table;
             for (std::size_t k = 0; k < bands.size(); ++k) {
                 Node b = bands[k];
                 if (!b.value().is_array() || b.size() != 3) b.fail("expected [freq, q, gain]");
-                spec.push_back({b[0].as_number(20, 20000) * inst.pitch, b[1].as_number(0.1, 200), b[2].as_number(0, 16)});
+                table.push_back({b[0].as_number(20, 20000) * inst.pitch, b[1].as_number(0.1, 200), b[2].as_number(0, 16)});
             }
-            bq.resize(spec.size());
+            bq.resize(table.size());
             for (std::size_t i = 0; i < buf.size(); ++i) {
                 if (i == 0 || (!shift.constant() && i % 16 == 0)) {
                     double s = shift.at(static_cast<double>(i) * dt);
-                    for (std::size_t k = 0; k < bq.size(); ++k) bq[k].set(Shape::Band, spec[k][0] * s, spec[k][1], 0, rate);
+                    for (std::size_t k = 0; k < bq.size(); ++k) bq[k].set(Shape::Band, table[k][0] * s, table[k][1], 0, rate);
                 }
                 double x = buf[i], y = 0;
-                for (std::size_t k = 0; k < bq.size(); ++k) y += bq[k].run(x) * spec[k][2];
+                for (std::size_t k = 0; k < bq.size(); ++k) y += bq[k].run(x) * table[k][2];
                 buf[i] = static_cast<float>(y);
             }
         } else if (type == "comb") {
