@@ -91,8 +91,7 @@ int run(const RunOptions& o) {
         return 1;
     }
     register_all();
-    fs::path prefs = o.prefs.empty() ? Preferences::default_path() : o.prefs;
-    World world(prefs);
+    World world;
     Log& log = world.log();
     if (!o.log_file.empty() && !log.open_file(o.log_file.string())) {
         std::cerr << "dreadhouse: cannot open log file " << o.log_file << "\n";
@@ -117,6 +116,8 @@ int run(const RunOptions& o) {
         Trace& trace;
         ~DetachTrace() { trace.set_output(nullptr); }
     } detach_trace{world.trace()};
+    // Read after the log file and the trace are open, so a warning about the store reaches them.
+    world.prefs().open(o.prefs.empty() ? Preferences::default_path() : o.prefs);
 
     std::optional<Timeline> timeline;
     std::vector<Watch> watches;
@@ -141,6 +142,7 @@ int run(const RunOptions& o) {
             quit_traced = true;
             w.trace().emit("quit");
         }
+        if (trace_out.is_open()) trace_out.flush();  // a run that crashes keeps its trace so far
     });
 
     std::vector<double> frame_ms;

@@ -22,6 +22,14 @@ Preferences::Preferences(fs::path file, Log* log) : file_(std::move(file)), log_
     if (!file_.empty()) load();
 }
 
+void Preferences::open(fs::path file) {
+    file_ = std::move(file);
+    values_.clear();
+    dirty_ = false;
+    failing_ = false;
+    if (!file_.empty()) load();
+}
+
 fs::path Preferences::default_path() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
         return fs::path(xdg) / "dreadhouse" / "prefs.json";

@@ -19,6 +19,10 @@ public:
     /// A store kept in `file`; an empty path keeps it in memory only.
     explicit Preferences(std::filesystem::path file = {}, Log* log = nullptr);
 
+    /// Switches to the store kept in `file`, reading it (a corrupt one is set aside with a
+    /// warning); what was held in memory is dropped.
+    void open(std::filesystem::path file);
+
     /// $XDG_DATA_HOME/dreadhouse/prefs.json (or ~/.local/share/dreadhouse/prefs.json).
     static std::filesystem::path default_path();
 

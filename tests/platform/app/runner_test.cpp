@@ -142,6 +142,21 @@ TEST_F(RunnerTest, LogOptionWritesEveryLineWithFrameAndTime) {
     EXPECT_TRUE(contains(text.str(), "[0 0.000] info: scene loaded: main")) << text.str();
 }
 
+TEST_F(RunnerTest, CorruptStoreIsReportedInTheLogFileAndTheTraceAndKeptAside) {
+    write("prefs.json", "{\"ints\": {\"runs\": ");
+    opts.log_file = dir / "run.log";
+    Outcome r = run_captured();
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(opts.log_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(contains(text.str(), "warning: preference file " + opts.prefs.string() + " is corrupt")) << text.str();
+    auto warnings = events(trace_lines(), "log");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front()["level"], "warning");
+    EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json.corrupt"));
+}
+
 TEST_F(RunnerTest, StatsPrintFramesAndFrameTimes) {
     opts.stats = true;
     opts.frames = 3;
