@@ -12,6 +12,8 @@ void BreathContoller::on_first_frame() {
 }
 
 void BreathContoller::Play_Breath() {
+    // Repeating calls outlive a switched-off object; the breathing does not.
+    if (!object().active_in_scene()) return;
     breath[0]->play();
     breath[0]->set_volume(core::get(prefs(), core::keys::breather_sound));
     breath[1]->set_volume(core::get(prefs(), core::keys::breather_sound));

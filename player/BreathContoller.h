@@ -1,7 +1,8 @@
 #pragma once
 // The player's breathing: from 1 s into the scene, every 3 s, `breath[0]` plays and `breath[0]`
 // and `breath[1]` take the volume stored under "breather_sound", which scripted events raise and
-// lower. Resets that key and "spiders" on its first frame.
+// lower. Resets that key and "spiders" on its first frame. Breathes only while its object is
+// active; switched on again, it goes on at the same 3 s beat.
 
 #include "platform/audio/audio_source.h"
 #include "platform/scene/behaviour.h"

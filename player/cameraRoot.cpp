@@ -7,31 +7,12 @@
 
 namespace dh::player {
 
-namespace {
-
-/// One step of a critically damped spring from `current` towards `wanted`; never overshoots.
-float damped_approach(float current, float wanted, float& velocity, float smooth_time, float dt) {
-    float t = std::max(0.0001f, smooth_time);
-    float omega = 2.0f / t;
-    float k = omega * dt;
-    float e = 1.0f / (1.0f + k + 0.48f * k * k + 0.235f * k * k * k);
-    float c = current - wanted;
-    float m = (velocity + omega * c) * dt;
-    velocity = (velocity - omega * m) * e;
-    float result = wanted + (c + m) * e;
-    if ((wanted - current > 0.0f) == (result > wanted)) {
-        result = wanted;
-        velocity = 0;
-    }
-    return result;
-}
-
-}  // namespace
-
 void cameraRoot::on_first_frame() {
     Vec3 angles = object().placement().euler_angles();
     x_ = angles.y;
-    y_ = angles.x;
+    // Angles read back in [0, 360): a camera pitched 10 degrees down starts at -10, not at 350,
+    // which the pitch clamp would turn into yMaxLimit.
+    y_ = angles.x > 180 ? angles.x - 360 : angles.x;
     currentDistance_ = distance;
     if (auto body = object().get<RigidBody>()) body->set_freeze_rotation(true);
 }
@@ -45,7 +26,7 @@ void cameraRoot::on_late_frame() {
     Vec3 center = target->position() + targetOffset;
     Vec3 direction = rotation * Vec3(0, 0, -1);
     float wanted = AdjustLineOfSight(center, direction);
-    currentDistance_ = damped_approach(currentDistance_, wanted, distanceVelocity_, closerSnapLag * 0.3f, time().delta());
+    currentDistance_ = smooth_damp(currentDistance_, wanted, distanceVelocity_, closerSnapLag * 0.3f, time().delta());
     object().placement().set_pose(center + direction * currentDistance_, rotation);
 }
 

@@ -12,16 +12,16 @@
 #include "player/flicker/Flashlight.h"
 #include "player/footsteps_simple.h"
 #include "player/lightswitch.h"
-#include "player/standard/FPSInputController.h"
+#include "player/plain/FPSInputController.h"
 #include "player/toggle/Flashlight.h"
-#include "player/touch/FPSInputController.h"
+#include "player/extended/FPSInputController.h"
 
 namespace dh::player {
 
 void register_kinds() {
     auto& r = ComponentRegistry::instance();
-    r.add<touch::FPSInputController>("touch/FPSInputController");
-    r.add<standard::FPSInputController>("standard/FPSInputController");
+    r.add<extended::FPSInputController>("extended/FPSInputController");
+    r.add<plain::FPSInputController>("plain/FPSInputController");
     r.add<FirstPersonCamSet>("FirstPersonCamSet");
     r.add<DelayEffect>("Delay effect");
     r.add<cameraRoot>("cameraRoot");

@@ -79,8 +79,10 @@ float smooth_damp(float current, float target, float& velocity, float smooth_tim
     float exp = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
     float change = current - target;
     float max_change = max_speed * smooth_time;
-    change = std::clamp(change, -max_change, max_change);
-    float to = current - change;
+    float limited = std::clamp(change, -max_change, max_change);
+    // Unlimited, the step is exactly target + (change + temp) * exp.
+    float to = limited == change ? target : current - limited;
+    change = limited;
     float temp = (velocity + omega * change) * dt;
     velocity = (velocity - omega * temp) * exp;
     float out = to + (change + temp) * exp;

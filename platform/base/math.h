@@ -46,7 +46,9 @@ float ping_pong(float t, float length);
 Quat nlerp(Quat a, Quat b, float t);
 /// Spherical interpolation of orientations, t clamped to 0..1.
 Quat slerp(Quat a, Quat b, float t);
-/// Critically damped spring towards target; velocity is carried between calls.
+/// One step of a critically damped spring towards target over dt (smooth time raised to at
+/// least 0.0001), carrying velocity between calls; a step that would pass target stops on it
+/// with velocity 0. max_speed limits how far from target the spring pulls from.
 float smooth_damp(float current, float target, float& velocity, float smooth_time, float dt,
                   float max_speed = 1e30f);
 Vec3 smooth_damp(Vec3 current, Vec3 target, Vec3& velocity, float smooth_time, float dt,

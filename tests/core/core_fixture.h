@@ -19,22 +19,12 @@
 
 namespace dh::test {
 
-/// A play scene: MainGame before HUDDisplay on "MainCamera" with its five overlays, the ambient
-/// light (intensity 0.8, switched off in the data) and the flashlight; the player body on a floor
-/// with its four reference points; two flashlight sounds; "Main" and "ShockEffects".
-/// "MainCamera" comes last: a lookup by name during loading sees only the objects before it.
+/// A play scene: "MainCamera" first, with MainGame before HUDDisplay and its five overlays, the
+/// ambient light (intensity 0.8, switched off in the data) and the flashlight; then "Main", the
+/// player body on a floor with its four reference points, two flashlight sounds and
+/// "ShockEffects", all of which MainGame's creation looks up from the first object of the file.
 inline nlohmann::json play_scene() {
     return nlohmann::json::parse(R"({"objects": [
-        {"name": "Main"},
-        {"name": "Player", "components": [{"type": "CharacterBody", "detect_collisions": false}],
-         "children": [{"name": "refLeft", "position": [-1, 1, 0]}, {"name": "refRight", "position": [1, 1, 0]},
-                      {"name": "refFront", "position": [0, 1, 1]}, {"name": "refBack", "position": [0, 1, -1]}]},
-        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
-        {"name": "Sounds", "children": [
-            {"name": "flashlight", "components": [
-                {"type": "AudioSource", "clip": "assets/sounds/footstep_wood_1.json"},
-                {"type": "AudioSource", "clip": "assets/sounds/footstep_wood_2.json"}]}]},
-        {"name": "ShockEffects"},
         {"name": "MainCamera", "position": [0, 1.6, 0],
          "components": [{"type": "MainGame"}, {"type": "HUDDisplay", "shockColor": [1, 0.2, 0.1, 0.25]}],
          "children": [
@@ -49,7 +39,17 @@ inline nlohmann::json play_scene() {
             {"name": "playerAmbientLight", "active": false,
              "components": [{"type": "Light", "kind": "point", "intensity": 0.8}]},
             {"name": "null", "children": [
-                {"name": "flashlight", "components": [{"type": "Light", "kind": "spot", "intensity": 2}]}]}]}]})");
+                {"name": "flashlight", "components": [{"type": "Light", "kind": "spot", "intensity": 2}]}]}]},
+        {"name": "Main"},
+        {"name": "Player", "components": [{"type": "CharacterBody", "detect_collisions": false}],
+         "children": [{"name": "refLeft", "position": [-1, 1, 0]}, {"name": "refRight", "position": [1, 1, 0]},
+                      {"name": "refFront", "position": [0, 1, 1]}, {"name": "refBack", "position": [0, 1, -1]}]},
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+        {"name": "Sounds", "children": [
+            {"name": "flashlight", "components": [
+                {"type": "AudioSource", "clip": "assets/sounds/footstep_wood_1.json"},
+                {"type": "AudioSource", "clip": "assets/sounds/footstep_wood_2.json"}]}]},
+        {"name": "ShockEffects"}]})");
 }
 
 /// The description of the object at a slash path in a scene document (for edits).

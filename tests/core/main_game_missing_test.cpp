@@ -15,12 +15,12 @@ using core::GameGlobals;
 using core::MainGameState;
 using nlohmann::json;
 
-/// The play scene with MainGame on a root of its own (the last one, so that its lookups see every
-/// object), so that any named object can go missing.
+/// The play scene with MainGame on a root of its own, the first of the file, so that any named
+/// object can go missing.
 json scene_with_game_apart() {
     json doc = play_scene();
     remove_component(doc, "MainCamera", "MainGame");
-    doc["objects"].push_back(json{{"name", "Game"}, {"components", {{{"type", "MainGame"}}}}});
+    doc["objects"].insert(doc["objects"].begin(), json{{"name", "Game"}, {"components", {{{"type", "MainGame"}}}}});
     return doc;
 }
 

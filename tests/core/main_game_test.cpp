@@ -66,6 +66,42 @@ TEST_F(MainGameTest, CreationFillsTheRegistryFromTheScene) {
     EXPECT_EQ(game().ambientLightIntens, 0.8f);
 }
 
+TEST_F(MainGameTest, MainGameOnTheFirstObjectOfTheFileFindsEveryObjectAfterIt) {
+    // As the sandbox has it: MainGame on "Main", the first object, ahead of the camera and its HUD.
+    nlohmann::json doc = play_scene();
+    remove_component(doc, "MainCamera", "MainGame");
+    nlohmann::json main = object_at(doc, "Main");
+    main["components"] = nlohmann::json::array({{{"type", "MainGame"}}});
+    remove_object(doc, "Main");
+    doc["objects"].insert(doc["objects"].begin(), main);
+    ASSERT_EQ(doc["objects"][0]["name"], "Main");
+    load(doc);
+
+    auto& game = tw.get<core::MainGame>("Main");
+    EXPECT_EQ(GameGlobals::mainGame.get(), &game);
+    EXPECT_EQ(GameGlobals::main.get(), &tw.object("Main"));
+    EXPECT_EQ(GameGlobals::mainCamera.get(), &tw.object("MainCamera"));
+    EXPECT_EQ(GameGlobals::hudDisplay.get(), &hud());
+    EXPECT_EQ(GameGlobals::player.get(), &tw.object("Player"));
+    EXPECT_EQ(GameGlobals::playerRefPosBack.get(), &tw.object("Player/refBack").placement());
+    EXPECT_EQ(GameGlobals::playerCharacterController.get(), &body());
+    EXPECT_EQ(GameGlobals::sounds.get(), &tw.object("Sounds"));
+    ASSERT_EQ(game.flashlightSounds.size(), 2u);
+    EXPECT_EQ(game.flashlightSounds[1].get(), &sound(1));
+    EXPECT_EQ(GameGlobals::flashlight.get(), &tw.object("MainCamera/null/flashlight"));
+    EXPECT_EQ(GameGlobals::shockEffects.get(), &tw.object("ShockEffects"));
+    EXPECT_FALSE(active("MainCamera/null/flashlight"));
+    EXPECT_TRUE(active("MainCamera/playerAmbientLight"));
+    EXPECT_EQ(game.ambientLightMax, 0.8f);
+    EXPECT_TRUE(body().detect_collisions());
+    for (const auto& line : tw.log_texts()) EXPECT_EQ(line.find("missing reference"), std::string::npos) << line;
+
+    // MainGame runs before the HUD in every frame: play begins with the fade screen gone.
+    tw.step(frames_to_play());
+    EXPECT_EQ(state(), MainGameState::MAIN);
+    EXPECT_FALSE(active("MainCamera/fadeScreen"));
+}
+
 TEST_F(MainGameTest, PointerIsFreeOnlyInsideTheDevelopmentHost) {
     for (bool development : {true, false}) {
         SCOPED_TRACE(development);

@@ -38,7 +38,13 @@ TEST_F(MusicControllerTest, SilentForFourSecondsThenRisesToPointThirtyFiveAfterT
     EXPECT_TRUE(music().is_playing());
     EXPECT_EQ(music().volume(), 0.0f);
     EXPECT_EQ(fader().mode, 1);
-    tw.run_for(35);
+    // 35 s more: 0.01 a second added in float steps of the frame time.
+    float expected = 0;
+    for (int i = 0; i < 1750; ++i) {
+        tw.step();
+        expected += 0.01f * kDt;
+    }
+    EXPECT_EQ(music().volume(), expected);
     EXPECT_NEAR(music().volume(), 0.35f, 1e-4f);
     EXPECT_TRUE(music().is_playing());
 }

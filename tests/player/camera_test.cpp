@@ -3,7 +3,7 @@
 #include "platform/physics/rigid_body.h"
 #include "player/DelayEffect.h"
 #include "player/cameraRoot.h"
-#include "player/touch/FPSInputController.h"
+#include "player/extended/FPSInputController.h"
 #include "tests/player/player_fixture.h"
 
 namespace dh::test {
@@ -13,7 +13,7 @@ namespace {
 
 /// A player body with a head pivot carrying FirstPersonCamSet, the main camera, a floor and a
 /// wall across the way ahead at z = 2.5.
-std::string bob_scene(const std::string& controller = R"({"type": "standard/FPSInputController"})") {
+std::string bob_scene(const std::string& controller = R"({"type": "plain/FPSInputController"})") {
     return scene::with({scene::kFloor,
                         R"({"name": "Wall", "position": [0, 1, 3], "components": [{"type": "BoxCollider", "size": [20, 2, 1]}]})",
                         R"({"name": "MainCamera"})",
@@ -117,7 +117,7 @@ struct DeflectionCase {
 TEST_F(HeadBob, BobHeightScalesWithTheDeflectionOfBothAxes) {
     // The forward control walks at full speed whatever the axes say, so every world walks alike
     // and only the axes that the bob reads differ.
-    const std::string controller = R"({"type": "touch/FPSInputController", "movement": 1, "follow": 1})";
+    const std::string controller = R"({"type": "extended/FPSInputController", "movement": 1, "follow": 1})";
     auto run = [&](PlayerWorld& pw, float h, float v) {
         start(pw, bob_scene(controller));
         hold_axes(pw, h, v);
@@ -269,6 +269,30 @@ TEST_F(OrbitCamera, CirclesTheTargetAtTheWantedDistanceFromItsStartingAngles) {
     EXPECT_NEAR(glm::length(cam().forward() - glm::normalize(Vec3(0, 1.5f, 0) - cam().position())), 0, 1e-5f);
 }
 
+struct StartCase {
+    float pitch, yaw;
+    float expected_pitch;
+};
+
+TEST_F(OrbitCamera, StartsFromItsSceneAnglesWithThePitchKeptWithinItsLimits) {
+    const StartCase cases[] = {
+        {-10, 30, -10},  // pitched down, within the limits: kept, not read as 350
+        {-20, 0, -20},   {0, 200, 0}, {45, 300, 45}, {80, 0, 80},
+        {-35, 0, -20},   // below yMinLimit
+        {85, 90, 80},    // above yMaxLimit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " yaw " << c.yaw);
+        GameGlobals::reset();
+        w.load(orbit_scene("", "[" + std::to_string(c.pitch) + ", " + std::to_string(c.yaw) + ", 0]"));
+        look(0, 0);
+        w.step();
+        const Quat rot = from_euler(Vec3(c.expected_pitch, c.yaw, 0));
+        EXPECT_LT(angle_between(cam().rotation(), rot), 1e-3f);
+        EXPECT_NEAR(glm::length(cam().position() - (Vec3(0, 1, 0) + rot * Vec3(0, 0, -4))), 0, 1e-4f);
+    }
+}
+
 TEST_F(OrbitCamera, LookInputTurnsByAFixedFactorNotByFrameTime) {
     for (double dt : {0.02, 0.05}) {
         SCOPED_TRACE(dt);
@@ -336,6 +360,38 @@ TEST_F(OrbitCamera, DistanceChangesFollowACriticallyDampedSpring) {
     EXPECT_GE(frames, 15);
     EXPECT_LE(frames, 30);
     w.step(100);
+    EXPECT_NEAR(distance(), 2, 1e-5f);
+}
+
+TEST_F(OrbitCamera, DistanceFollowsTheSpringFrameByFrameAndCarriesItsRate) {
+    w.load(orbit_scene(""));
+    look(0, 0);
+    w.step();
+    auto& orbit = w.get<player::cameraRoot>("Cam");
+    // The spring as given, with T = 0.2 × 0.3 and its rate carried between frames.
+    float current = 4, velocity = 0;
+    auto spring = [&](float wanted, float dt) {
+        const float omega = 2.0f / 0.06f, k = omega * dt;
+        const float e = 1.0f / (1.0f + k + 0.48f * k * k + 0.235f * k * k * k);
+        const float c = current - wanted, m = (velocity + omega * c) * dt;
+        velocity = (velocity - omega * m) * e;
+        float result = wanted + (c + m) * e;
+        if ((wanted - current > 0.0f) == (result > wanted)) result = wanted, velocity = 0;
+        current = result;
+    };
+    auto follow = [&](float wanted, int frames) {
+        orbit.distance = wanted;
+        for (int i = 0; i < frames; ++i) {
+            w.step();
+            spring(wanted, 0.02f);
+            ASSERT_NEAR(distance(), current, 1e-5f) << "towards " << wanted << ", frame " << i;
+        }
+    };
+    // Sent back out while still moving in: the frames after the turn depend on the rate it had.
+    follow(2, 4);
+    follow(5, 60);
+    EXPECT_NEAR(distance(), 5, 1e-4f);
+    follow(2, 40);
     EXPECT_NEAR(distance(), 2, 1e-5f);
 }
 

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "player/BreathContoller.h"
@@ -11,6 +13,13 @@ namespace {
 
 // ---- Footsteps ----
 
+/// A float as scene text that reads back as exactly the same float.
+std::string exact(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
 /// A walking player with Footsteps and the four step sources under "Sounds"/"footsteps".
 std::vector<std::string> steps_objects(float max_speed = 1.5f, float start_height = 0) {
     const std::string s = scene::source();
@@ -19,8 +28,8 @@ std::vector<std::string> steps_objects(float max_speed = 1.5f, float start_heigh
                             ", " + s + ", " + s + "]}]}",
                         R"({"name": "Player", "position": [0, )" + std::to_string(start_height) +
                             R"(, 0], "components": [{"type": "CharacterBody"}, {"type": "CharacterMotor", "max_forward_speed": )" +
-                            std::to_string(max_speed) +
-                            R"(}, {"type": "standard/FPSInputController"}, {"type": "Footsteps"}]})"};
+                            exact(max_speed) +
+                            R"(}, {"type": "plain/FPSInputController"}, {"type": "Footsteps"}]})"};
 }
 
 std::string steps_scene(float max_speed = 1.5f, float start_height = 0) {
@@ -144,11 +153,10 @@ struct SpeedCase {
 };
 
 TEST_F(FootstepSounds, OnlySpeedsAboveTwoTenthsSoundSteps) {
-    // The body cannot be held at exactly 0.2: it walks at its motor's top speed within a few
-    // millionths, so the threshold is bracketed as tightly as the body allows.
+    // On flat ground the body walks at exactly its motor's top speed.
     const SpeedCase cases[] = {
-        {"just below 0.2", 0.1995f, false},
-        {"just above 0.2", 0.2005f, true},
+        {"exactly 0.2", 0.2f, false},
+        {"the next float above 0.2", std::nextafter(0.2f, 1.0f), true},
         {"slow walk", 0.1f, false},
         {"walk", 6, true},
     };
@@ -166,11 +174,12 @@ TEST_F(FootstepSounds, OnlySpeedsAboveTwoTenthsSoundSteps) {
             slowest = std::min(slowest, glm::length(body.velocity()));
             fastest = std::max(fastest, glm::length(body.velocity()));
         }
+        // The speed the behaviour compares is the motor's top speed, to the last bit.
+        ASSERT_EQ(slowest, c.max_speed);
+        ASSERT_EQ(fastest, c.max_speed);
         if (c.steps) {
-            ASSERT_GT(slowest, 0.2f);
             EXPECT_GE(heard, 3u);
         } else {
-            ASSERT_LE(fastest, 0.2f);
             EXPECT_EQ(heard, 0u);
         }
     }
@@ -223,7 +232,7 @@ TEST_F(FootstepSounds, WithoutTheStepHolderNothingIsHeard) {
 
 std::string simple_scene(const std::string& clip = scene::kShortClip) {
     return scene::with({scene::kFloor, R"({"name": "Player", "components": [{"type": "CharacterBody"}, {"type": "CharacterMotor"},
-        {"type": "standard/FPSInputController"}, {"type": "footsteps", "a": "Player/Step"}], "children": [
+        {"type": "plain/FPSInputController"}, {"type": "footsteps", "a": "Player/Step"}], "children": [
         {"name": "Step", "components": [)" + scene::source(clip) + "]}]}"});
 }
 
@@ -359,6 +368,21 @@ TEST_F(Breathing, AOneElementListStillBreathesButSetsNoSecondVolume) {
     bool reported = false;
     for (const auto& t : w.tw().log_texts()) reported |= t.find("element 1 of breath") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+TEST_F(Breathing, NoBreathsWhileItsObjectIsSwitchedOffAndTheBeatGoesOnWhenSwitchedOn) {
+    start();
+    w.step(100);  // the first breath at frame 51
+    w.object("Player").set_active(false);
+    w.step(300);  // the breaths due at frames 201 and 351 stay silent
+    ASSERT_EQ(w.heard_from("Breath").size(), 1u);
+    EXPECT_FALSE(breath(0).is_playing());
+    w.object("Player").set_active(true);
+    w.step(101);
+    const auto breaths = w.heard_from("Breath");
+    ASSERT_EQ(breaths.size(), 2u);
+    EXPECT_EQ(breaths[0].frame, 51u);
+    EXPECT_EQ(breaths[1].frame, 501u);  // on the beat of the first frame's schedule
 }
 
 TEST_F(Breathing, NoBreathsWhileTimeStandsStill) {

@@ -1,12 +1,12 @@
 #include <cmath>
 
-#include "player/touch/FPSInputController.h"
+#include "player/extended/FPSInputController.h"
 #include "tests/player/player_fixture.h"
 
 namespace dh::test {
 namespace {
 
-using TouchController = player::touch::FPSInputController;
+using ExtendedController = player::extended::FPSInputController;
 
 /// A player that is only a motor and one of the two controllers, under a parent turned by `yaw`.
 std::string player_scene(const std::string& controller, float yaw = 0, const std::string& fields = "") {
@@ -45,7 +45,7 @@ TEST_F(MovementInput, AxesAreShapedToTheSquareOfTheirLengthAndCutToOne) {
         {0, 0, {0, 0, 0}},
         {1e-6f, 0, {1e-6f, 0, 0}},       // below the zero test: passed on unshaped
     };
-    for (const char* kind : {"touch/FPSInputController", "standard/FPSInputController"}) {
+    for (const char* kind : {"extended/FPSInputController", "plain/FPSInputController"}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(kind) + " axes " + std::to_string(c.h) + ", " + std::to_string(c.v));
             w.load(player_scene(kind));
@@ -56,8 +56,8 @@ TEST_F(MovementInput, AxesAreShapedToTheSquareOfTheirLengthAndCutToOne) {
             EXPECT_NEAR(got.y, c.expected.y, 1e-6f);
             EXPECT_NEAR(got.z, c.expected.z, 1e-6f);
             EXPECT_NEAR(glm::length(got), glm::length(c.expected), 1e-6f);
-            if (std::string(kind) == "touch/FPSInputController") {
-                Vec3 stored = w.get<TouchController>("Rig/Player").directionVector;
+            if (std::string(kind) == "extended/FPSInputController") {
+                Vec3 stored = w.get<ExtendedController>("Rig/Player").directionVector;
                 EXPECT_NEAR(glm::length(stored - c.expected), 0, 1e-6f);
             }
         }
@@ -65,7 +65,7 @@ TEST_F(MovementInput, AxesAreShapedToTheSquareOfTheirLengthAndCutToOne) {
 }
 
 TEST_F(MovementInput, MotorDirectionIsTurnedByThePlayersWorldRotation) {
-    for (const char* kind : {"touch/FPSInputController", "standard/FPSInputController"}) {
+    for (const char* kind : {"extended/FPSInputController", "plain/FPSInputController"}) {
         SCOPED_TRACE(kind);
         w.load(player_scene(kind, 90));
         hold_axes(0, 1);
@@ -79,14 +79,14 @@ TEST_F(MovementInput, MotorDirectionIsTurnedByThePlayersWorldRotation) {
         EXPECT_NEAR(motor().input_move.x, 0, 1e-6f);
         EXPECT_NEAR(motor().input_move.z, -1, 1e-6f);
         // The stored local direction stays local.
-        if (std::string(kind) == "touch/FPSInputController") {
-            EXPECT_EQ(w.get<TouchController>("Rig/Player").directionVector, Vec3(1, 0, 0));
+        if (std::string(kind) == "extended/FPSInputController") {
+            EXPECT_EQ(w.get<ExtendedController>("Rig/Player").directionVector, Vec3(1, 0, 0));
         }
     }
 }
 
 TEST_F(MovementInput, JumpFollowsTheHeldButtonEveryFrame) {
-    for (const char* kind : {"touch/FPSInputController", "standard/FPSInputController"}) {
+    for (const char* kind : {"extended/FPSInputController", "plain/FPSInputController"}) {
         SCOPED_TRACE(kind);
         w.load(player_scene(kind));
         const std::uint64_t start = w.frame();
@@ -102,9 +102,9 @@ TEST_F(MovementInput, JumpFollowsTheHeldButtonEveryFrame) {
 }
 
 TEST_F(MovementInput, ForwardControlWalksStraightAheadWhileHeldAndIgnoresTheAxes) {
-    w.load(player_scene("touch/FPSInputController", 90, R"(, "movement": 1)"));
+    w.load(player_scene("extended/FPSInputController", 90, R"(, "movement": 1)"));
     hold_axes(1, -1);
-    auto& c = w.get<TouchController>("Rig/Player");
+    auto& c = w.get<ExtendedController>("Rig/Player");
     w.step();
     EXPECT_EQ(motor().input_move, Vec3(0));
 
@@ -123,8 +123,8 @@ TEST_F(MovementInput, ForwardControlWalksStraightAheadWhileHeldAndIgnoresTheAxes
 }
 
 TEST_F(MovementInput, PressingTheControlTwiceKeepsFollowAtOneAndLogsEachPress) {
-    w.load(player_scene("touch/FPSInputController", 0, R"(, "movement": 1)"));
-    auto& c = w.get<TouchController>("Rig/Player");
+    w.load(player_scene("extended/FPSInputController", 0, R"(, "movement": 1)"));
+    auto& c = w.get<ExtendedController>("Rig/Player");
     c.downer();
     c.downer();
     w.step();
@@ -149,8 +149,8 @@ TEST_F(MovementInput, AnyOtherMovementValueReshapesTheStoredDirectionEveryFrame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start.x + c.start.z);
-        w.load(player_scene("touch/FPSInputController", 0, R"(, "movement": 2)"));
-        auto& ctl = w.get<TouchController>("Rig/Player");
+        w.load(player_scene("extended/FPSInputController", 0, R"(, "movement": 2)"));
+        auto& ctl = w.get<ExtendedController>("Rig/Player");
         ctl.directionVector = c.start;
         hold_axes(1, 1);  // ignored
         for (float expected : c.lengths) {
@@ -166,7 +166,7 @@ TEST_F(MovementInput, AnyOtherMovementValueReshapesTheStoredDirectionEveryFrame)
 }
 
 /// A controller whose forward flag comes from elsewhere: status() is what the hook reads.
-struct AlwaysForward : TouchController {
+struct AlwaysForward : ExtendedController {
     int status() override { return 5; }
 };
 
@@ -180,10 +180,10 @@ TEST_F(MovementInput, TheEveryFrameHookReadsTheForwardFlagThroughStatus) {
 }
 
 TEST_F(MovementInput, WithoutAMotorTheDirectionIsStillComputedAndNothingElseHappens) {
-    w.load(scene::with({R"({"name": "Player", "components": [{"type": "touch/FPSInputController"}]})"}));
+    w.load(scene::with({R"({"name": "Player", "components": [{"type": "extended/FPSInputController"}]})"}));
     hold_axes(0.5f, 0);
     w.step(3);
-    EXPECT_EQ(w.get<TouchController>("Player").directionVector, Vec3(0.25f, 0, 0));
+    EXPECT_EQ(w.get<ExtendedController>("Player").directionVector, Vec3(0.25f, 0, 0));
 }
 
 }  // namespace

@@ -107,6 +107,41 @@ TEST_F(FlickerLight, TiltGrowsFromOneAndAHalfToNineDegreesInAboutASecond) {
     EXPECT_LE(frames_to_nine, 50);
 }
 
+TEST_F(FlickerLight, IntensityAndSwayFollowTheirWavesFrameByFrame) {
+    // The waves as given, in float steps of 0.02 s; 1000 frames take index2 past its wrap at 360.
+    w.load(lamp_scene(0.5f));
+    auto& light = w.get<Light>("Hand/Lamp");
+    Placement& lamp = w.object("Hand/Lamp").placement();
+    const float base = 2, battery = 0.5f, dt = 0.02f;
+    float i1 = 0, i2 = 0, i3 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0, motion = 0.1f;
+    bool wrapped = false, flickered = false;
+    for (int frame = 1; frame <= 1000; ++frame) {
+        w.step();
+        float v = base + (0.4f * std::sin(i1) + 0.4f * std::sin(i2) + 0.4f * std::sin(i3)) / 3.0f;
+        if (std::abs(v - base) < battery * 0.45f) v = base;
+        flickered |= v != base;
+        ASSERT_NEAR(light.intensity, v * battery, 1e-6f) << "frame " << frame;
+        const float before = i2;
+        i1 = std::fmod(i1 + dt * 15, 360.0f);
+        i2 = std::fmod(i2 + dt * 27, 360.0f);
+        i3 = std::fmod(i3 + dt * -31.8f, 360.0f);
+        x1 = std::fmod(x1 + dt * 9, 360.0f);
+        x2 = std::fmod(x2 + dt * 7, 360.0f);
+        y1 = std::fmod(y1 + dt * 8, 360.0f);
+        y2 = std::fmod(y2 + dt * 6, 360.0f);
+        wrapped |= i2 < before;
+        const float m = motion;
+        motion = std::max(motion - 1.5f * dt, 0.1f);
+        if (motion < 0.6f) motion = std::min(motion + 2 * dt, 0.6f);
+        const Vec3 expected(0.5f * (2.4f * std::sin(x1) + 2.4f * std::sin(x2)) * 0.05f * m,
+                            0.5f * (1.8f * std::sin(y1) + 1.8f * std::sin(y2)) * 0.05f * m, 0);
+        ASSERT_NEAR(glm::length(lamp.local_position() - expected), 0, 1e-6f) << "frame " << frame;
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_TRUE(flickered);
+    EXPECT_LT(i3, 0);  // the falling phase stays negative
+}
+
 TEST_F(FlickerLight, WithoutALightNothingMoves) {
     w.load(R"({"objects": [{"name": "Lamp", "position": [1, 2, 3], "components": [{"type": "flicker/Flashlight"}]}]})");
     w.step(10);
@@ -219,6 +254,7 @@ TEST_F(LightSwitches, WhileLightingIsSetOnlyTheOperationSwitches) {
     EXPECT_TRUE(w.get<AudioSource>("Switch/Speaker").is_playing());
     sw.lighter();
     EXPECT_TRUE(lit("Lamp"));
+    w.step();  // a sound asked for between frames is reported in the next one
     EXPECT_EQ(w.heard_from("Switch/Speaker").size(), 2u);  // a one-shot over the first
 }
 

@@ -15,8 +15,8 @@ struct KindCase {
 TEST(PlayerKinds, EveryBehaviourIsRegisteredUnderItsSceneNameWithItsFieldsInOrder) {
     register_all();
     const KindCase kinds[] = {
-        {"touch/FPSInputController", {"directionVector", "movement", "follow"}, {"downer", "upder"}},
-        {"standard/FPSInputController", {}, {}},
+        {"extended/FPSInputController", {"directionVector", "movement", "follow"}, {"downer", "upder"}},
+        {"plain/FPSInputController", {}, {}},
         {"FirstPersonCamSet", {"m_midpoint", "m_bobbingAmount", "m_bobbingSpeed"}, {}},
         {"Delay effect", {"amount", "maxAmount", "smooth"}, {}},
         {"cameraRoot",
@@ -43,8 +43,8 @@ TEST(PlayerKinds, EveryBehaviourIsRegisteredUnderItsSceneNameWithItsFieldsInOrde
         EXPECT_EQ(fields, k.fields);
         EXPECT_EQ(operations, k.operations);
     }
-    EXPECT_NE(ComponentRegistry::instance().find("touch/FPSInputController")->type,
-              ComponentRegistry::instance().find("standard/FPSInputController")->type);
+    EXPECT_NE(ComponentRegistry::instance().find("extended/FPSInputController")->type,
+              ComponentRegistry::instance().find("plain/FPSInputController")->type);
     EXPECT_EQ(player::BreathContoller::vol_down, 0.1f);
 }
 

@@ -6,7 +6,7 @@
 #include "platform/physics/character_motor.h"
 #include "platform/scene/behaviour.h"
 
-namespace dh::player::standard {
+namespace dh::player::plain {
 
 struct FPSInputController : Behaviour {
     void on_create() override;
@@ -16,4 +16,4 @@ private:
     Ref<CharacterMotor> motor_;
 };
 
-}  // namespace dh::player::standard
+}  // namespace dh::player::plain

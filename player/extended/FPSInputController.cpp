@@ -1,8 +1,10 @@
-#include "player/touch/FPSInputController.h"
+#include "player/extended/FPSInputController.h"
 
 #include <algorithm>
 
-namespace dh::player::touch {
+#include "player/move_shaping.h"
+
+namespace dh::player::extended {
 
 void FPSInputController::on_create() { motor_ = object().get<CharacterMotor>(); }
 
@@ -17,13 +19,7 @@ void FPSInputController::on_frame() {
         default:
             break;
     }
-    if (glm::dot(directionVector, directionVector) >= 1e-10f) {
-        // Length L becomes min(1, L)²: small deflections walk slower, diagonals are cut to 1.
-        float length = glm::length(directionVector);
-        float shaped = std::min(1.0f, length);
-        shaped = shaped * shaped;
-        directionVector = directionVector / length * shaped;
-    }
+    directionVector = shape_move_direction(directionVector);
     motor_->input_move = object().placement().rotation() * directionVector;
     motor_->input_jump = input().button(Button::Jump);
 }
@@ -37,4 +33,4 @@ void FPSInputController::upder() { follow = 0; }
 
 int FPSInputController::status() { return follow; }
 
-}  // namespace dh::player::touch
+}  // namespace dh::player::extended

@@ -8,7 +8,7 @@
 #include "platform/physics/character_motor.h"
 #include "platform/scene/behaviour.h"
 
-namespace dh::player::touch {
+namespace dh::player::extended {
 
 struct FPSInputController : Behaviour {
 private:
@@ -39,4 +39,4 @@ public:
                                                   operation("upder", &FPSInputController::upder)};
 };
 
-}  // namespace dh::player::touch
+}  // namespace dh::player::extended
