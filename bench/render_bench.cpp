@@ -1,6 +1,7 @@
 // Frame times of the two benchmark scenes drawn offscreen by Mesa's software renderer: the
 // cubes (N lit cubes on a grid, one directional light, linear fog) and the house (a few hundred
-// boxes, five lights with a shadowing spot, fog, overlays). Each iteration is one whole frame,
+// boxes, five lights with a shadowing spot, fog, overlays), also seen through the phone-VR viewer.
+// Each iteration is one whole frame,
 // finished on the GPU side. Run with LP_NUM_THREADS=2 for the reference figures.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
 #include "platform/render/renderer.h"
+#include "platform/render/vr/stereo_viewer.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 
@@ -66,6 +68,18 @@ void BM_RenderHouse(benchmark::State& state) {
     report(state, b.world);
 }
 BENCHMARK(BM_RenderHouse)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The house through the phone-VR viewer: two eye views sharing one shadow map, and the lens pass.
+void BM_RenderHouseStereo(benchmark::State& state) {
+    BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    SceneObject& viewer = b.world.create_object("Viewer");
+    viewer.add<StereoViewer>();
+    for (int i = 0; i < 10; ++i) b.world.step(0);
+    for (auto _ : state) b.world.step(0);
+    report(state, b.world);
+    state.counters["shadow_maps"] = Renderer::of(b.world)->stats().shadow_maps;
+}
+BENCHMARK(BM_RenderHouseStereo)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace dh::bench

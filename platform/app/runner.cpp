@@ -12,6 +12,7 @@
 
 #include "platform/app/register_all.h"
 #include "platform/app/timeline.h"
+#include "platform/scene/application.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -222,22 +223,12 @@ int run_main(int argc, char** argv) {
     if (WindowRunner w = window_runner()) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((display && *display) || (wayland && *wayland)) return w(play);
+        if ((display && *display) || (wayland && *wayland)) return w(play, &run);
     }
     std::cerr << "dreadhouse: no display; running the scene headless for 10 seconds\n";
     play.seconds = 10;
     play.dt = 1.0 / 60.0;
     return run(play);
 }
-
-namespace {
-WindowRunner& window_slot() {
-    static WindowRunner w = nullptr;
-    return w;
-}
-}  // namespace
-
-void set_window_runner(WindowRunner w) { window_slot() = w; }
-WindowRunner window_runner() { return window_slot(); }
 
 }  // namespace dh

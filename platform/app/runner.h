@@ -44,11 +44,6 @@ int run_main(int argc, char** argv);
 /// Runs a scene as the options say; returns the exit status (0 normal end, 1 bad input).
 int run(const RunOptions& options);
 
-/// The window loop, provided by the renderer module when it is built in.
-using WindowRunner = int (*)(const RunOptions&);
-void set_window_runner(WindowRunner w);
-WindowRunner window_runner();
-
 /// The default data folder: $DREADHOUSE_DATA, else the one the build was configured with.
 std::filesystem::path default_data_root();
 

@@ -13,20 +13,6 @@ RenderSettings& RenderSettings::of(World& world) {
     return r->settings();
 }
 
-RenderSettings Environment::settings() const {
-    RenderSettings s;
-    s.fog = fog;
-    s.fog_color = fog_color;
-    s.fog_mode = fog_mode;
-    s.fog_density = fog_density;
-    s.fog_start = fog_start;
-    s.fog_end = fog_end;
-    s.ambient = ambient;
-    s.sky = sky;
-    s.brightness = brightness;
-    return s;
-}
-
 void Environment::on_enable() {
     if (Renderer* r = Renderer::of(world())) r->settings() = settings();
 }

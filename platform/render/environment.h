@@ -42,18 +42,9 @@ struct RenderSettings {
     static RenderSettings& of(World& world);
 };
 
-class Environment : public Component {
+/// The settings as scene data: written into the renderer's settings when it becomes active.
+class Environment : public Component, public RenderSettings {
 public:
-    bool fog = false;
-    Color fog_color{0.5f, 0.5f, 0.5f, 1};
-    FogMode fog_mode = FogMode::Exp2;
-    float fog_density = 0.01f;
-    float fog_start = 0;
-    float fog_end = 300;
-    Color ambient{0.2f, 0.2f, 0.2f, 1};
-    std::shared_ptr<Material> sky;
-    float brightness = 1;
-
     static constexpr auto fields = std::tuple{
         field("fog", &Environment::fog),           field("fog_color", &Environment::fog_color),
         field("fog_mode", &Environment::fog_mode), field("fog_density", &Environment::fog_density),
@@ -62,7 +53,7 @@ public:
         field("brightness", &Environment::brightness)};
 
     /// These fields as render settings.
-    RenderSettings settings() const;
+    RenderSettings settings() const { return *this; }
     void on_enable() override;
 };
 

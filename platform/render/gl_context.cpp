@@ -12,11 +12,15 @@ Context::~Context() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::string Context::shader_header() const {
+std::string Context::shader_header() const { return gl::shader_header(gles); }
+
+std::string shader_header(bool gles) {
     if (gles)
         return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
     return "#version 330 core\n";
 }
+
+std::string shader_header() { return shader_header(!epoxy_is_desktop_gl()); }
 
 bool gles_wanted() {
 #if defined(__ANDROID__) || defined(__IPHONEOS__)
@@ -27,16 +31,31 @@ bool gles_wanted() {
 #endif
 }
 
-std::unique_ptr<Context> open_context(const std::string& title, int width, int height, bool visible, bool gles) {
-    if (!visible && !SDL_WasInit(SDL_INIT_VIDEO)) {
-        const char* driver = std::getenv("SDL_VIDEODRIVER");
-        if (!driver || !*driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    }
+bool headless_video_driver(const char* name) {
+    if (!name) return true;
+    for (const char* d : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(name, d) == 0) return true;
+    return false;
+}
+
+namespace {
+
+const char* api_name(bool gles) { return gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core"; }
+
+/// One attempt at a window with a context of one API; throws with SDL's reason. The video
+/// subsystem reference is the context's from the start, so a failure releases it.
+std::unique_ptr<Context> try_open(const std::string& title, int width, int height, bool visible, bool gles) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
     auto c = std::make_unique<Context>();
     c->gles = gles;
     c->visible = visible;
+    // SDL falls back to a driver without a screen when it reaches no display (DISPLAY naming a
+    // server that is not there): a window wanted on screen cannot be had then.
+    if (visible && headless_video_driver(SDL_GetCurrentVideoDriver()))
+        throw std::runtime_error(std::string("no display: SDL reached none and chose its \"") +
+                                 (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none") +
+                                 "\" video driver, which shows nothing");
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -51,15 +70,35 @@ std::unique_ptr<Context> open_context(const std::string& title, int width, int h
     if (!c->window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     c->context = SDL_GL_CreateContext(c->window);
     if (!c->context)
-        throw std::runtime_error(std::string("cannot create an ") + (gles ? "OpenGL ES 3.0" : "OpenGL 3.3") +
-                                 " context: " + SDL_GetError());
+        throw std::runtime_error(std::string("cannot create an ") + api_name(gles) + " context: " + SDL_GetError());
     SDL_GL_MakeCurrent(c->window, c->context);
-    int version = epoxy_gl_version();
-    if (version < 30 || (!gles && version < 33))
-        throw std::runtime_error("the GL context is version " + std::to_string(version / 10) + "." +
-                                 std::to_string(version % 10) + ", too old");
+    const int version = epoxy_gl_version();
+    if (epoxy_is_desktop_gl() == gles || version < 30 || (!gles && version < 33))
+        throw std::runtime_error(std::string("asked for ") + api_name(gles) + ", got " +
+                                 (epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ") + std::to_string(version / 10) +
+                                 "." + std::to_string(version % 10));
     if (visible && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     return c;
+}
+
+}  // namespace
+
+std::unique_ptr<Context> open_context(const std::string& title, int width, int height, bool visible, bool gles) {
+    if (!visible && !SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (!driver || !*driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    try {
+        return try_open(title, width, height, visible, gles);
+    } catch (const std::runtime_error& e) {
+        // A device without desktop GL 3.3 may still have ES 3.0, which the same shaders serve.
+        if (gles || std::strncmp(e.what(), "no display", 10) == 0) throw;
+        try {
+            return try_open(title, width, height, visible, true);
+        } catch (const std::runtime_error& es) {
+            throw std::runtime_error(std::string(e.what()) + "; " + es.what());
+        }
+    }
 }
 
 namespace {

@@ -24,9 +24,19 @@ struct Context {
     std::string shader_header() const;
 };
 
-/// Opens a window and makes its context current. Offscreen windows use SDL's offscreen video
-/// driver unless SDL_VIDEODRIVER names another. Throws std::runtime_error with SDL's reason.
+/// Opens a window and makes its context current: OpenGL 3.3 core, or ES 3.0 when `gles` is set or
+/// the device has no 3.3 core. Offscreen windows use SDL's offscreen video driver unless
+/// SDL_VIDEODRIVER names another; a visible window refuses the drivers that show nothing (the
+/// message starts with "no display"). Throws std::runtime_error with the reason.
 std::unique_ptr<Context> open_context(const std::string& title, int width, int height, bool visible, bool gles);
+
+/// True for SDL video drivers that show nothing on a screen (offscreen, dummy).
+bool headless_video_driver(const char* name);
+
+/// The shader head for a context: the #version line, and precision lines for ES.
+std::string shader_header(bool gles);
+/// The same for the context current now.
+std::string shader_header();
 
 /// True when ES is wanted: on phones, or with DREADHOUSE_GLES=1.
 bool gles_wanted();

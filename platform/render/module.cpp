@@ -18,14 +18,11 @@
 #include "platform/render/ui/ui_module.h"
 #include "platform/render/vr/vr_module.h"
 #include "platform/render/window_loop.h"
+#include "platform/scene/application.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 
 namespace dh {
-
-// The runner lives in the application library, which the module's own test program does not
-// link: refer to it weakly, so the window loop is registered wherever the runner exists.
-void set_window_runner(WindowRunner w) __attribute__((weak));
 
 void register_render_module() {
     ComponentRegistry& r = ComponentRegistry::instance();
@@ -38,7 +35,7 @@ void register_render_module() {
     register_ui_components();
     register_anim_components();
     register_vr_components();
-    if (&set_window_runner != nullptr) set_window_runner(&run_window);
+    set_window_runner(&run_window);
 }
 
 void install_render_module(World& world, const RunOptions& options) {

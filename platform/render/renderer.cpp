@@ -28,14 +28,16 @@ Renderer::Renderer(World& world, RenderConfig config)
     if (config_.window) ctx = gl::take_pending();
     if (!ctx) ctx = gl::open_context("Dreadhouse", width_, height_, config_.window, config_.gles || gl::gles_wanted());
     if (ctx->visible) SDL_GL_GetDrawableSize(ctx->window, &width_, &height_);
+    if (ctx->gles && !config_.gles && !gl::gles_wanted())
+        world_.log().info("render: OpenGL 3.3 core is not available here; drawing with OpenGL ES 3.0");
     gpu_ = Gpu::create(std::move(ctx));
     world_.app().set_screen_size(width_, height_);
-    // The input devices own SDL's event pump when they are installed; the window needs only quit.
+    // The input devices own SDL's event pump when they are installed; the window listens in.
     if (config_.window) {
         if (InputDevices* in = world_.subsystem<InputDevices>()) {
             pumped_elsewhere_ = true;
-            in->add_event_listener([alive = std::weak_ptr<bool>(alive_), &world](const SDL_Event& e) {
-                if (!alive.expired() && e.type == SDL_QUIT) world.app().quit();
+            in->add_event_listener([alive = std::weak_ptr<bool>(alive_), this](const SDL_Event& e) {
+                if (!alive.expired()) window_event(e);
             });
         }
     }
@@ -46,6 +48,8 @@ Renderer::~Renderer() = default;
 Renderer* Renderer::of(World& world) { return world.subsystem<Renderer>(); }
 
 bool Renderer::drawing() const { return gpu_ != nullptr; }
+
+bool Renderer::gles() const { return gpu_ && gpu_->context().gles; }
 
 Camera* Renderer::main_camera() const {
     for (Camera* c : cameras_)
@@ -126,19 +130,14 @@ void Renderer::poll_input(World& world) {
     SDL_Window* window = gpu_->context().window;
     // Without the input devices, the window pumps SDL's events for itself.
     SDL_Event e;
-    while (!pumped_elsewhere_ && SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) world.app().quit();
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-            SDL_Keycode k = e.key.keysym.sym;
-            if (k == SDLK_F12) screenshot_requested_ = true;
-            if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) toggle_fullscreen_ = true;
-        }
-    }
-    handle_keys(world);
+    while (!pumped_elsewhere_ && SDL_PollEvent(&e)) window_event(e);
     if (toggle_fullscreen_) {
         toggle_fullscreen_ = false;
-        bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (!full) SDL_GetWindowSize(window, &windowed_w_, &windowed_h_);
         SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Without a window manager nothing gives the window its old size back.
+        if (full && windowed_w_ > 0) SDL_SetWindowSize(window, windowed_w_, windowed_h_);
     }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
@@ -149,11 +148,14 @@ void Renderer::poll_input(World& world) {
     world.app().set_screen_size(width_, height_);
 }
 
-void Renderer::handle_keys(World& world) {
-    const Input& in = world.input();
-    if (in.key_down(Key::F12)) screenshot_requested_ = true;
-    bool alt = in.key(Key::LeftAlt) || in.key(Key::RightAlt);
-    if (in.key_down(Key::F11) || (alt && in.key_down(Key::Return))) toggle_fullscreen_ = true;
+void Renderer::window_event(const SDL_Event& e) {
+    // The window's own keys, read from the events so that a tap within one frame counts and the
+    // modifiers are those held at the key's press.
+    if (e.type == SDL_QUIT) world_.app().quit();
+    if (e.type != SDL_KEYDOWN || e.key.repeat) return;
+    const SDL_Keycode k = e.key.keysym.sym;
+    if (k == SDLK_F12) screenshot_requested_ = true;
+    if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) toggle_fullscreen_ = true;
 }
 
 void Renderer::render(World& world) {

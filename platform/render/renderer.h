@@ -20,6 +20,8 @@
 #include "platform/render/environment.h"
 #include "platform/scene/subsystem.h"
 
+union SDL_Event;
+
 namespace dh {
 
 class World;
@@ -66,6 +68,8 @@ struct FrameStats {
     int instances = 0;
     int culled = 0;
     int shadow_casters = 0;
+    /// Shadow maps drawn (one per frame however many views share it).
+    int shadow_maps = 0;
 };
 
 /// An RGBA8 image, top row first.
@@ -95,6 +99,8 @@ public:
 
     /// True when a GL context draws the frames.
     bool drawing() const;
+    /// True when that context is OpenGL ES (asked for, or the device has no OpenGL 3.3 core).
+    bool gles() const;
     const RenderConfig& config() const { return config_; }
     /// Size of the frame in pixels.
     int frame_width() const { return width_; }
@@ -142,7 +148,8 @@ public:
     struct Gpu;
 
 private:
-    void handle_keys(World& world);
+    /// Quit, fullscreen (F11, Alt+Enter) and screenshot (F12) from one SDL event of the window.
+    void window_event(const SDL_Event& e);
 
     World& world_;
     RenderConfig config_;
@@ -159,6 +166,7 @@ private:
     FrameStats stats_;
     bool screenshot_requested_ = false;
     bool toggle_fullscreen_ = false;
+    int windowed_w_ = 0, windowed_h_ = 0;  // the window's size before it went fullscreen
     bool pumped_elsewhere_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int screenshot_count_ = 0;

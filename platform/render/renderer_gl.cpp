@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/render/camera.h"
+#include "platform/render/gl_program.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
@@ -18,25 +19,6 @@
 namespace dh {
 
 namespace {
-
-// ---- the one place where engine coordinates (y up, forward +z) become GL's (forward -z) ----
-
-/// GL view matrix of an eye at `position` with orientation `rotation` in engine coordinates.
-Mat4 gl_view_matrix(Vec3 position, Quat rotation) {
-    Mat4 eye_to_world = glm::translate(Mat4(1), position) * glm::mat4_cast(rotation);
-    Mat4 flip = glm::scale(Mat4(1), Vec3(1, 1, -1));
-    return flip * glm::inverse(eye_to_world);
-}
-
-/// GL projection with an optional shift of the centre (in half-viewport units).
-Mat4 gl_projection(float fov_deg, float aspect, float near, float far, Vec2 shift) {
-    Mat4 p = glm::perspective(glm::radians(fov_deg), aspect, near, far);
-    p[2][0] -= shift.x;
-    p[2][1] -= shift.y;
-    return p;
-}
-
-// ---- shaders ----
 
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_pos;
@@ -200,22 +182,6 @@ vec3 encode(vec3 c) {
 void main() { o_color = vec4(encode(texelFetch(u_frame, ivec2(gl_FragCoord.xy), 0).rgb), 1.0); }
 )";
 
-GLuint compile(GLenum kind, const std::string& source, const char* what) {
-    GLuint s = glCreateShader(kind);
-    const char* src = source.c_str();
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("shader ") + what + " does not compile: " + log);
-    }
-    return s;
-}
-
 struct Program {
     GLuint id = 0;
     GLint view_proj = -1, camera_pos = -1, color = -1, emission = -1, tex_st = -1, tex = -1, ambient = -1;
@@ -224,22 +190,8 @@ struct Program {
     GLint inv_view_proj = -1, tint = -1, has_tex = -1, frame = -1;
     std::uint64_t view = 0;  // the view whose per-view uniforms it holds
 
-    void build(const std::string& header, const std::string& defines, const char* vs, const char* fs, const char* what) {
-        GLuint v = compile(GL_VERTEX_SHADER, header + defines + vs, what);
-        GLuint f = compile(GL_FRAGMENT_SHADER, header + defines + fs, what);
-        id = glCreateProgram();
-        glAttachShader(id, v);
-        glAttachShader(id, f);
-        glLinkProgram(id);
-        glDeleteShader(v);
-        glDeleteShader(f);
-        GLint ok = 0;
-        glGetProgramiv(id, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            glGetProgramInfoLog(id, sizeof log, nullptr, log);
-            throw std::runtime_error(std::string("shader program ") + what + " does not link: " + log);
-        }
+    void build(const char* vs, const char* fs, const char* what, const std::string& defines = "") {
+        id = gl::build_program(vs, fs, what, defines);
         auto at = [&](const char* n) { return glGetUniformLocation(id, n); };
         view_proj = at("u_view_proj");
         camera_pos = at("u_camera_pos");
@@ -347,21 +299,13 @@ constexpr GLuint kInstanceStride = sizeof(Mat4);
 class GpuImpl final : public Renderer::Gpu {
 public:
     explicit GpuImpl(std::unique_ptr<gl::Context> c) : ctx_(std::move(c)) {
-        std::string header = ctx_->shader_header();
-        header_ = header;
-        depth_prog_.build(header, "", kDepthVertex, kDepthFragment, "shadow depth");
-        sky_.build(header, "", kFullscreenVertex, kSkyFragment, "sky");
-        present_.build(header, "", kFullscreenVertex, kPresentFragment, "present");
+        depth_prog_.build(kDepthVertex, kDepthFragment, "shadow depth");
+        sky_.build(kFullscreenVertex, kSkyFragment, "sky");
+        present_.build(kFullscreenVertex, kPresentFragment, "present");
 
         glGenVertexArrays(1, &empty_vao_);
         glGenBuffers(1, &instances_);
-
-        glGenTextures(1, &white_);
-        glBindTexture(GL_TEXTURE_2D, white_);
-        const std::uint8_t px[4] = {255, 255, 255, 255};
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        white_ = gl::make_white_texture();
 
         make_shadow_map(kShadowSizeSmall);
         glFrontFace(GL_CW);
@@ -371,6 +315,7 @@ public:
         if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
         if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
         shadow_size_ = size;
+        shadow_frame_ = 0;
         glGenTextures(1, &shadow_tex_);
         glBindTexture(GL_TEXTURE_2D, shadow_tex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
@@ -551,13 +496,15 @@ private:
     std::unique_ptr<gl::Context> ctx_;
     Program& mesh_program(std::uint32_t key);
 
-    std::string header_;
     std::unordered_map<std::uint32_t, Program> programs_;  // mesh programs by variant
     std::uint64_t view_count_ = 0;
     Program depth_prog_, sky_, present_;
     GLuint empty_vao_ = 0, instances_ = 0, white_ = 0;
     GLuint shadow_tex_ = 0, shadow_fbo_ = 0;
     int shadow_size_ = 0;
+    std::uint64_t shadow_frame_ = 0;  // the frame whose shadow map the texture holds
+    Mat4 shadow_vp_{0};
+    int shadow_casters_ = 0;
     GLuint fbo_ = 0, color_ = 0, depth_ = 0;
     int target_w_ = 0, target_h_ = 0;
     std::uint64_t frame_ = 0;
@@ -577,7 +524,7 @@ Program& GpuImpl::mesh_program(std::uint32_t key) {
                    std::to_string((key >> 4) & 7u) + "\n#define N_SPOT " + std::to_string((key >> 7) & 7u) +
                    "\n#define SHADOW_SPOT " + std::to_string((key >> 10) & 1u) + "\n";
     Program& p = programs_[key];
-    p.build(header_, defines, kMeshVertex, kMeshFragment, (key & 1u) ? "lit" : "unlit");
+    p.build(kMeshVertex, kMeshFragment, (key & 1u) ? "lit" : "unlit", defines);
     return p;
 }
 
@@ -661,24 +608,8 @@ GLuint GpuImpl::texture(const Texture* t) {
     if (!g.id) glGenTextures(1, &g.id);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g.id);
-    // Texture coordinate (0, 0) is the image's bottom left: rows go up bottom first.
-    const std::size_t row = static_cast<std::size_t>(t->width()) * 4;
-    std::vector<std::uint8_t> flipped(t->pixels().size());
-    for (int y = 0; y < t->height(); ++y)
-        std::memcpy(&flipped[static_cast<std::size_t>(y) * row],
-                    &t->pixels()[static_cast<std::size_t>(t->height() - 1 - y) * row], row);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, t->srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, flipped.data());
-    bool linear = t->filter == Texture::Filter::Linear;
-    if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    t->mipmaps ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
-                               : (linear ? GL_LINEAR : GL_NEAREST));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-    GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    // Texture coordinate (0, 0) is the image's bottom left.
+    gl::upload_texture(*t, true);
     return g.id;
 }
 
@@ -690,6 +621,14 @@ void GpuImpl::draw_shadow_map(const FrameLight& light, const std::vector<Candida
     Mat4 vp = gl_projection(fov, 1.0f, near, light.range, Vec2(0)) * gl_view_matrix(light.position, rot);
     Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
     shadow_matrix = bias * vp;
+    // Every view of a frame (both eyes of the stereo view) sees the same shadow map: draw it once.
+    if (shadow_frame_ == frame_ && shadow_vp_ == vp) {
+        stats.shadow_casters = shadow_casters_;
+        return;
+    }
+    shadow_frame_ = frame_;
+    shadow_vp_ = vp;
+    ++stats.shadow_maps;
     auto planes = frustum_planes(vp);
 
     instance_data_.clear();
@@ -710,7 +649,7 @@ void GpuImpl::draw_shadow_map(const FrameLight& light, const std::vector<Candida
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    stats.shadow_casters = static_cast<int>(casters.size());
+    stats.shadow_casters = shadow_casters_ = static_cast<int>(casters.size());
     if (!casters.empty()) {
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);

@@ -7,10 +7,7 @@
 
 namespace dh {
 
-// Weak for the reason given in module.cpp; only reached through the runner, so it exists here.
-int run(const RunOptions& options) __attribute__((weak));
-
-int run_window(const RunOptions& options) {
+int run_window(const RunOptions& options, SceneRunner run) {
     RunOptions o = options;
     o.headless = false;
     o.render = true;
@@ -19,11 +16,12 @@ int run_window(const RunOptions& options) {
     } catch (const std::exception& e) {
         std::cerr << "dreadhouse: no window (" << e.what() << "); running the scene headless for 10 seconds\n";
         RunOptions h = options;
+        h.headless = true;
         h.seconds = 10;
         h.dt = 1.0 / 60.0;
         return run(h);
     }
-    int status = run(o);
+    const int status = run(o);
     gl::take_pending();  // not taken when the run stopped before the renderer existed
     return status;
 }

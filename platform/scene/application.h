@@ -1,7 +1,10 @@
 #pragma once
-// Application services the behaviours see: quit, the development-host flag, the screen size.
+// Application services the behaviours see: quit, the development-host flag, the screen size;
+// and the slot through which the window loop (render module) is handed to the runner.
 
 namespace dh {
+
+struct RunOptions;
 
 class Application {
 public:
@@ -28,5 +31,15 @@ private:
     int width_ = 1280;
     int height_ = 720;
 };
+
+/// Runs a scene as the options say and returns the exit status (the headless runner).
+using SceneRunner = int (*)(const RunOptions& options);
+/// A window loop: opens the window, then runs the scene in it through `run`; without a usable
+/// display it says so and runs the scene headless through `run`. Returns the exit status.
+using WindowRunner = int (*)(const RunOptions& options, SceneRunner run);
+/// Registers the window loop; the render module does it when it registers its kinds.
+void set_window_runner(WindowRunner w);
+/// The registered window loop, or nullptr when none is built in.
+WindowRunner window_runner();
 
 }  // namespace dh

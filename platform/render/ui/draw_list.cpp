@@ -32,13 +32,13 @@ void DrawList::image(const ScreenRect& r, std::shared_ptr<Texture> texture, Colo
 }
 
 void DrawList::text(const ScreenRect& block, std::shared_ptr<Font> font, const FontFace& face, std::string text,
-                    Color c, TextAlign align, std::optional<ScreenRect> clip) {
+                    Color c, TextAlign align, std::optional<ScreenRect> clip, float block_width) {
     if (text.empty()) return;
     DrawItem item;
     item.kind = DrawItem::Kind::Text;
     item.rect = block;
     item.color = c;
-    item.glyphs = face.layout(text, {block.x, block.y}, align);
+    item.glyphs = face.layout(text, {block.x, block.y}, align, block_width);
     item.font = std::move(font);
     item.face = &face;
     item.text = std::move(text);

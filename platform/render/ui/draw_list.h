@@ -42,9 +42,10 @@ public:
     void frame(const ScreenRect& r, float thickness, Color c, std::optional<ScreenRect> clip = {});
     /// A texture stretched over the rectangle, tinted; without a texture a plain rectangle.
     void image(const ScreenRect& r, std::shared_ptr<Texture> texture, Color tint, std::optional<ScreenRect> clip = {});
-    /// Text laid out with its top-left corner at the block's corner.
+    /// Text laid out with its top-left corner at the block's corner, lines aligned within
+    /// `block_width` (negative: the text's measured width).
     void text(const ScreenRect& block, std::shared_ptr<Font> font, const FontFace& face, std::string text, Color c,
-              TextAlign align = TextAlign::Left, std::optional<ScreenRect> clip = {});
+              TextAlign align = TextAlign::Left, std::optional<ScreenRect> clip = {}, float block_width = -1);
 
     /// The items in drawing order.
     const std::vector<DrawItem>& items() const { return items_; }

@@ -156,9 +156,9 @@ Vec2 FontFace::measure(std::string_view utf8) const {
     return {std::ceil(widest), line_height_ * static_cast<float>(lines)};
 }
 
-std::vector<GlyphQuad> FontFace::layout(std::string_view utf8, Vec2 top_left, TextAlign align) const {
+std::vector<GlyphQuad> FontFace::layout(std::string_view utf8, Vec2 top_left, TextAlign align, float block_width) const {
     const std::u32string text = decode_utf8(utf8);
-    const float block_width = measure(utf8).x;
+    if (block_width < 0) block_width = measure(utf8).x;
     std::vector<GlyphQuad> out;
     out.reserve(text.size());
     const float iw = 1.0f / static_cast<float>(atlas_w_), ih = 1.0f / static_cast<float>(atlas_h_);
@@ -185,6 +185,62 @@ std::vector<GlyphQuad> FontFace::layout(std::string_view utf8, Vec2 top_left, Te
         start = end + 1;
     }
     return out;
+}
+
+std::string FontFace::wrap(std::string_view utf8, float width) const {
+    const std::u32string text = decode_utf8(utf8);
+    std::u32string out;
+    out.reserve(text.size() + 8);
+    float line = 0;            // width of the output line so far
+    bool has_word = false;     // a word stands on the output line
+    bool after_break = false;  // the line was started by a break put in here
+    auto new_line = [&] {
+        while (!out.empty() && out.back() == U' ') out.pop_back();
+        out.push_back(U'\n');
+        line = 0;
+        has_word = false;
+        after_break = true;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == U'\n') {
+            out.push_back(U'\n');
+            line = 0;
+            has_word = after_break = false;
+            ++i;
+            continue;
+        }
+        // The next run of spaces, or of anything else (a word).
+        const bool space = text[i] == U' ';
+        std::size_t j = i;
+        float w = 0;
+        while (j < text.size() && text[j] != U'\n' && (text[j] == U' ') == space) w += glyph(text[j++]).advance;
+        if (space) {
+            if (!after_break) {
+                out.append(text, i, j - i);
+                line += w;
+            }
+        } else if (has_word && line + w > width) {
+            new_line();
+            continue;  // the same word starts the new line
+        } else if (w <= width || has_word) {
+            out.append(text, i, j - i);
+            line += w;
+            has_word = true;
+            after_break = false;
+        } else {
+            // A word wider than a line: as many letters as fit per line, at least one.
+            for (std::size_t k = i; k < j; ++k) {
+                const float a = glyph(text[k]).advance;
+                if (has_word && line + a > width) new_line();
+                out.push_back(text[k]);
+                line += a;
+                has_word = true;
+                after_break = false;
+            }
+        }
+        i = j;
+    }
+    return encode_utf8(out);
 }
 
 std::shared_ptr<Font> load_font(const nlohmann::json& value, AssetLibrary& assets) {
@@ -223,6 +279,30 @@ std::u32string decode_utf8(std::string_view s) {
         }
         out.push_back(cp);
         i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string encode_utf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t cp : text) {
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
     }
     return out;
 }

@@ -57,8 +57,13 @@ public:
     /// Width and height of a block of UTF-8 text ('\n' starts a line).
     Vec2 measure(std::string_view utf8) const;
     /// Glyph quads of the block with its top-left corner at `top_left`, lines aligned within the
-    /// block's width.
-    std::vector<GlyphQuad> layout(std::string_view utf8, Vec2 top_left, TextAlign align = TextAlign::Left) const;
+    /// block's width (`block_width`, or the measured width when it is negative).
+    std::vector<GlyphQuad> layout(std::string_view utf8, Vec2 top_left, TextAlign align = TextAlign::Left,
+                                  float block_width = -1) const;
+    /// The text with line breaks put in so that no line is wider than `width` pixels. Lines break
+    /// at spaces, which the break replaces; a word wider than a line is split between letters.
+    /// Explicit '\n' stay.
+    std::string wrap(std::string_view utf8, float width) const;
 
 private:
     friend class Font;
@@ -99,5 +104,7 @@ std::shared_ptr<Font> load_font(const nlohmann::json& value, AssetLibrary& asset
 
 /// Decodes UTF-8; malformed bytes come out as U+FFFD.
 std::u32string decode_utf8(std::string_view text);
+/// Encodes code points as UTF-8.
+std::string encode_utf8(std::u32string_view text);
 
 }  // namespace dh

@@ -12,9 +12,11 @@ Vec2 ScreenImage::extent() const {
     return {64, 64};
 }
 
-ScreenRect ScreenImage::rect(Vec2 screen) const { return anchored_rect(anchor, offset, extent(), screen); }
+ScreenRect ScreenImage::rect(const ScreenLayout& layout) const { return layout.place(anchor, offset, extent()); }
 
-void ScreenImage::draw(DrawList& out, Vec2 screen) const { out.image(rect(screen), texture, color); }
+ScreenRect ScreenImage::rect() const { return rect(screen_layout(world())); }
+
+void ScreenImage::draw(DrawList& out, const ScreenLayout& layout) const { out.image(rect(layout), texture, color); }
 
 void ScreenImage::on_enable() {
     if (UiSystem* ui = UiSystem::find(world())) ui->attach(*this);

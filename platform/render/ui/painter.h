@@ -30,7 +30,4 @@ private:
     std::unique_ptr<Gl> gl_;
 };
 
-/// The view-projection matrix of a view (engine coordinates in, GL clip coordinates out).
-Mat4 view_projection(const RenderView& view);
-
 }  // namespace dh

@@ -1,15 +1,11 @@
 #include "platform/render/ui/painter.h"
 
 #include <algorithm>
-#include <cstring>
-#include <stdexcept>
-#include <string>
 #include <unordered_map>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
-#include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/render/gl_program.h"
 #include "platform/render/renderer.h"
 #include "platform/render/texture.h"
 #include "platform/render/ui/draw_list.h"
@@ -61,46 +57,6 @@ out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
-std::string shader_head() {
-    return epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision mediump float;\nprecision mediump int;\n";
-}
-
-GLuint compile(GLenum kind, const char* body) {
-    const std::string src = shader_head() + body;
-    const char* p = src.c_str();
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("UI shader does not compile: ") + log);
-    }
-    return s;
-}
-
-GLuint link(const char* vs, const char* fs) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        glDeleteProgram(p);
-        throw std::runtime_error(std::string("UI program does not link: ") + log);
-    }
-    return p;
-}
-
 struct Vertex {
     float x, y, u, v, r, g, b, a;
 };
@@ -110,16 +66,6 @@ struct LineVertex {
 };
 
 }  // namespace
-
-Mat4 view_projection(const RenderView& view) {
-    // Engine eye space looks along +z; GL's looks along -z.
-    const Mat4 eye_to_world = glm::translate(Mat4(1), view.position) * glm::mat4_cast(view.rotation);
-    const Mat4 v = glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(eye_to_world);
-    Mat4 p = glm::perspective(glm::radians(view.fov), view.aspect > 0 ? view.aspect : 1.0f, view.near, view.far);
-    p[2][0] -= view.lens_shift.x;
-    p[2][1] -= view.lens_shift.y;
-    return p * v;
-}
 
 struct UiPainter::Gl {
     GLuint quad_program = 0, line_program = 0;
@@ -148,17 +94,7 @@ struct UiPainter::Gl {
         c.version = t->version();
         c.texture = t;
         glBindTexture(GL_TEXTURE_2D, c.id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, t->srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, t->pixels().data());
-        const bool linear = t->filter == Texture::Filter::Linear;
-        if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        t->mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : (linear ? GL_LINEAR : GL_NEAREST));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-        const GLint wrap = t->wrap == Texture::Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        gl::upload_texture(*t, false);
         return c.id;
     }
 
@@ -194,11 +130,11 @@ struct UiPainter::Gl {
 
 UiPainter::UiPainter() : gl_(std::make_unique<Gl>()) {
     Gl& g = *gl_;
-    g.quad_program = link(kQuadVertex, kQuadFragment);
+    g.quad_program = gl::build_program(kQuadVertex, kQuadFragment, "screen UI");
     g.u_screen = glGetUniformLocation(g.quad_program, "u_screen");
     g.u_tex = glGetUniformLocation(g.quad_program, "u_tex");
     g.u_coverage = glGetUniformLocation(g.quad_program, "u_coverage");
-    g.line_program = link(kLineVertex, kLineFragment);
+    g.line_program = gl::build_program(kLineVertex, kLineFragment, "debug lines");
     g.u_view_proj = glGetUniformLocation(g.line_program, "u_view_proj");
 
     glGenVertexArrays(1, &g.quad_vao);
@@ -222,12 +158,7 @@ UiPainter::UiPainter() : gl_(std::make_unique<Gl>()) {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(3 * sizeof(float)));
     glBindVertexArray(0);
 
-    const std::uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &g.white);
-    glBindTexture(GL_TEXTURE_2D, g.white);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g.white = gl::make_white_texture();
 }
 
 UiPainter::~UiPainter() {
@@ -330,9 +261,9 @@ void UiPainter::draw_lines(const std::vector<DebugLine>& lines, const RenderView
         verts.push_back({l.to.x, l.to.y, l.to.z, l.color.r, l.color.g, l.color.b, l.color.a});
     }
     const int vw = view.width > 0 ? view.width : width, vh = view.height > 0 ? view.height : height;
-    RenderView v = view;
-    if (v.aspect <= 0 || view.width > 0) v.aspect = static_cast<float>(vw) / static_cast<float>(std::max(vh, 1));
-    const Mat4 vp = view_projection(v);
+    const float aspect = view.aspect > 0 && view.width <= 0 ? view.aspect
+                                                           : static_cast<float>(vw) / static_cast<float>(std::max(vh, 1));
+    const Mat4 vp = gl_view_projection(view, aspect);
     glViewport(view.x, view.y, vw, vh);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

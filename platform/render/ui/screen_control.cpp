@@ -1,5 +1,6 @@
 #include "platform/render/ui/screen_control.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/render/ui/draw_list.h"
@@ -127,12 +128,9 @@ void FieldCodec<ControlAction>::remap(ControlAction& v, const RemapTable& table)
     }
 }
 
-ScreenRect ScreenControl::rect(Vec2 screen) const { return anchored_rect(anchor, offset, size, screen); }
+ScreenRect ScreenControl::rect(const ScreenLayout& layout) const { return layout.place(anchor, offset, size); }
 
-ScreenRect ScreenControl::rect() const {
-    const Application& app = world().app();
-    return rect({static_cast<float>(app.screen_width()), static_cast<float>(app.screen_height())});
-}
+ScreenRect ScreenControl::rect() const { return rect(screen_layout(world())); }
 
 bool ScreenControl::pressed_by(Source source, std::int64_t touch_id) const {
     return source_ == source && (source != Source::Touch || touch_id_ == touch_id);
@@ -167,15 +165,15 @@ void ScreenControl::click() {
     release(true);
 }
 
-void ScreenControl::draw(DrawList& out, Vec2 screen, bool focused) const {
-    const ScreenRect r = rect(screen);
+void ScreenControl::draw(DrawList& out, const ScreenLayout& layout, bool focused) const {
+    const ScreenRect r = rect(layout);
     Color c = color;
     if (pressed()) c = {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a};
     out.image(r, image, c);
-    if (focused) out.frame(r, 3, {1, 0.85f, 0.3f, 1});
+    if (focused) out.frame(r, std::max(1.0f, std::round(3 * layout.scale())), {1, 0.85f, 0.3f, 1});
     if (label.empty()) return;
     std::shared_ptr<Font> f = font ? font : Font::default_font();
-    const FontFace& face = f->face(static_cast<int>(std::lround(label_size)));
+    const FontFace& face = f->face(static_cast<int>(std::lround(label_size * layout.scale())));
     const Vec2 extent = face.measure(label);
     const ScreenRect block{std::floor(r.x + (r.width - extent.x) * 0.5f), std::floor(r.y + (r.height - extent.y) * 0.5f),
                            extent.x, extent.y};

@@ -79,8 +79,8 @@ public:
     /// Where the press came from, so that only the same finger or button releases it.
     enum class Source { None, Pointer, Touch, Pad };
 
-    /// The control's rectangle on a screen of `screen` pixels, or on the world's screen.
-    ScreenRect rect(Vec2 screen) const;
+    /// The control's rectangle in screen pixels, on a screen (on the world's).
+    ScreenRect rect(const ScreenLayout& layout) const;
     ScreenRect rect() const;
     /// Held by a finger, the mouse button or the confirm button.
     bool pressed() const { return source_ != Source::None; }
@@ -96,7 +96,7 @@ public:
     bool pressed_by(Source source, std::int64_t touch_id = 0) const;
 
     /// Adds the control's drawing: background, focus outline, label.
-    void draw(DrawList& out, Vec2 screen, bool focused) const;
+    void draw(DrawList& out, const ScreenLayout& layout, bool focused) const;
 
     void on_enable() override;
     void on_disable() override;

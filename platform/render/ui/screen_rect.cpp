@@ -1,5 +1,7 @@
 #include "platform/render/ui/screen_rect.h"
 
+#include <algorithm>
+
 namespace dh {
 
 Vec2 anchor_point(Anchor anchor) {
@@ -23,6 +25,16 @@ ScreenRect anchored_rect(Anchor anchor, Vec2 offset, Vec2 size, Vec2 screen) {
         return {offset.x, offset.y, screen.x - 2 * offset.x, screen.y - 2 * offset.y};
     Vec2 a = anchor_point(anchor);
     return {a.x * (screen.x - size.x) + offset.x, a.y * (screen.y - size.y) + offset.y, size.x, size.y};
+}
+
+float ScreenLayout::scale() const {
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    return std::min(screen.y / reference.y, screen.x / reference.x);
+}
+
+ScreenRect ScreenLayout::place(Anchor anchor, Vec2 offset, Vec2 size) const {
+    const float s = scale();
+    return anchored_rect(anchor, offset * s, size * s, screen);
 }
 
 }  // namespace dh

@@ -43,6 +43,22 @@ Vec2 anchor_point(Anchor anchor);
 /// it right and down (for Stretch it insets every side).
 ScreenRect anchored_rect(Anchor anchor, Vec2 offset, Vec2 size, Vec2 screen);
 
+/// The screen the UI is laid out on. Sizes and positions in scene data are pixels of a screen of
+/// the reference resolution; on the real screen they scale by its height over the reference
+/// height (by its width instead when the screen is narrower than the reference's aspect, so the
+/// reference layout still fits), and anchors keep elements at the edges.
+struct ScreenLayout {
+    /// The screen in pixels.
+    Vec2 screen{1280, 720};
+    /// The resolution the layout is given for.
+    Vec2 reference{1280, 720};
+
+    /// Screen pixels per reference pixel.
+    float scale() const;
+    /// Where an element given in reference pixels lands, in screen pixels.
+    ScreenRect place(Anchor anchor, Vec2 offset, Vec2 size) const;
+};
+
 /// Converts the input's pointer position (pixels from the bottom left, y up) to screen pixels.
 inline Vec2 pointer_to_screen(Vec2 pointer, float screen_height) { return {pointer.x, screen_height - pointer.y}; }
 

@@ -21,30 +21,39 @@ TextAlign resolve_alignment(TextAlignment a, Anchor anchor) {
 
 std::shared_ptr<Font> TextElement::font_in_use() const { return font ? font : Font::default_font(); }
 
-const FontFace& TextElement::face() const { return font_in_use()->face(static_cast<int>(std::lround(size))); }
+const FontFace& TextElement::face(const ScreenLayout& layout) const {
+    return font_in_use()->face(static_cast<int>(std::lround(size * layout.scale())));
+}
 
-ScreenRect TextElement::rect(Vec2 screen) const {
-    const Vec2 extent = face().measure(text_);
+const FontFace& TextElement::face() const { return face(screen_layout(world())); }
+
+std::string TextElement::wrapped_text(const ScreenLayout& layout) const {
+    if (width <= 0) return text_;
+    return face(layout).wrap(text_, width * layout.scale());
+}
+
+ScreenRect TextElement::rect(const ScreenLayout& layout) const {
+    Vec2 extent = face(layout).measure(wrapped_text(layout));
+    if (width > 0) extent.x = std::round(width * layout.scale());
+    const float s = layout.scale();
     if (anchor == Anchor::Stretch) {
         // The block is centred in the inset screen.
-        const ScreenRect area = anchored_rect(anchor, offset, extent, screen);
+        const ScreenRect area = anchored_rect(anchor, offset * s, extent, layout.screen);
         return {std::floor(area.x + (area.width - extent.x) * 0.5f), std::floor(area.y + (area.height - extent.y) * 0.5f),
                 extent.x, extent.y};
     }
-    ScreenRect r = anchored_rect(anchor, offset, extent, screen);
+    ScreenRect r = anchored_rect(anchor, offset * s, extent, layout.screen);
     r.x = std::floor(r.x);
     r.y = std::floor(r.y);
     return r;
 }
 
-ScreenRect TextElement::rect() const {
-    const Application& app = world().app();
-    return rect({static_cast<float>(app.screen_width()), static_cast<float>(app.screen_height())});
-}
+ScreenRect TextElement::rect() const { return rect(screen_layout(world())); }
 
-void TextElement::draw(DrawList& out, Vec2 screen) const {
+void TextElement::draw(DrawList& out, const ScreenLayout& layout) const {
     if (text_.empty()) return;
-    out.text(rect(screen), font_in_use(), face(), text_, color_, resolve_alignment(align, anchor));
+    const ScreenRect r = rect(layout);
+    out.text(r, font_in_use(), face(layout), wrapped_text(layout), color_, resolve_alignment(align, anchor), {}, r.width);
 }
 
 void TextElement::on_enable() {

@@ -8,6 +8,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/ui/image.h"
 #include "platform/render/ui/painter.h"
+#include "platform/render/ui/pointer_claims.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/text_element.h"
 #include "platform/scene/world.h"
@@ -50,7 +51,7 @@ UiSystem::UiSystem(World& world) : world_(world) {}
 
 // The overlay pass is not removed here: the world destroys its subsystems in order, and the
 // renderer (installed first) is gone by then.
-UiSystem::~UiSystem() = default;
+UiSystem::~UiSystem() { PointerClaims::withdraw(this); }
 
 UiSystem* UiSystem::find(World& world) { return world.subsystem<UiSystem>(); }
 
@@ -97,10 +98,34 @@ std::vector<ScreenControl*> UiSystem::controls_top_first() {
     return out;
 }
 
+std::vector<UiSystem::Hit> UiSystem::hit_order() {
+    sort_elements();
+    const ScreenLayout l = layout();
+    std::vector<Hit> out;
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
+        switch (it->kind) {
+            case kText: {
+                const auto* t = static_cast<const TextElement*>(it->component);
+                if (t->block_input && t->visible()) out.push_back({{}, t->rect(l)});
+                break;
+            }
+            case kImage: {
+                const auto* i = static_cast<const ScreenImage*>(it->component);
+                if (i->block_input && i->visible()) out.push_back({{}, i->rect(l)});
+                break;
+            }
+            default: {
+                auto* c = static_cast<ScreenControl*>(it->component);
+                out.push_back({Ref<ScreenControl>(c), c->rect(l)});
+            }
+        }
+    }
+    return out;
+}
+
 ScreenControl* UiSystem::control_at(Vec2 p) {
-    const Vec2 screen = screen_size();
-    for (ScreenControl* c : controls_top_first())
-        if (c->rect(screen).contains(p)) return c;
+    for (const Hit& h : hit_order())
+        if (h.rect.contains(p)) return h.control.get();
     return nullptr;
 }
 
@@ -120,17 +145,25 @@ void UiSystem::dispatch_controls() {
     dispatched_frame_ = frame;
 
     const Input& in = world_.input();
-    const Vec2 screen = screen_size();
+    const ScreenLayout screen = layout();
     // Work on references: an operation may switch controls off or destroy them.
+    const std::vector<Hit> hits = hit_order();
     std::vector<Ref<ScreenControl>> controls;
-    for (ScreenControl* c : controls_top_first()) controls.emplace_back(c);
+    for (const Hit& h : hits)
+        if (h.control) controls.push_back(h.control);
     auto live = [](const Ref<ScreenControl>& r) {
         ScreenControl* c = r.get();
         return c && c->active_and_enabled() ? c : nullptr;
     };
+    // The topmost live control under a point, unless blocking UI lies over it.
     auto hit = [&](Vec2 p) -> ScreenControl* {
-        for (const auto& r : controls)
-            if (ScreenControl* c = live(r); c && c->rect(screen).contains(p)) return c;
+        for (const Hit& h : hits) {
+            if (!h.control) {
+                if (h.rect.contains(p)) return nullptr;
+                continue;
+            }
+            if (ScreenControl* c = live(h.control); c && c->rect(screen).contains(p)) return c;
+        }
         return nullptr;
     };
 
@@ -138,7 +171,7 @@ void UiSystem::dispatch_controls() {
         // Each finger presses and releases on its own; the pointer button that mirrors the
         // first finger is not read meanwhile.
         for (const Touch& t : in.touches()) {
-            const Vec2 p = pointer_to_screen(t.position, screen.y);
+            const Vec2 p = pointer_to_screen(t.position, screen.screen.y);
             if (t.phase == TouchPhase::Began) {
                 if (ScreenControl* c = hit(p); c && !c->pressed()) c->press(ScreenControl::Source::Touch, t.id);
             } else if (t.phase == TouchPhase::Ended) {
@@ -148,7 +181,7 @@ void UiSystem::dispatch_controls() {
             }
         }
     } else {
-        const Vec2 p = pointer_to_screen(in.pointer_position(), screen.y);
+        const Vec2 p = pointer_to_screen(in.pointer_position(), screen.screen.y);
         if (in.pointer_down(0))
             if (ScreenControl* c = hit(p); c && !c->pressed()) c->press(ScreenControl::Source::Pointer);
         if (in.pointer_up(0))
@@ -193,7 +226,7 @@ void UiSystem::dispatch_controls() {
 DrawList UiSystem::build_screen() {
     sort_elements();
     DrawList out;
-    const Vec2 screen = screen_size();
+    const ScreenLayout screen = layout();
     ScreenControl* f = focus_visible_ ? focused() : nullptr;
     for (const Element& e : elements_) {
         switch (e.kind) {
@@ -266,6 +299,16 @@ void UiSystem::end_gui(World& world) {
 void UiSystem::end_frame(World& world) {
     const double now = world.time().real_time();
     std::erase_if(lines_, [now](const DebugLine& l) { return l.until <= now; });
+    // What the next frame's presses meet, for the claims that keep them from turning the view.
+    std::vector<PointerClaims::Region> regions;
+    for (const Hit& h : hit_order())
+        if (!h.control || h.control->active_and_enabled()) regions.push_back({h.rect, static_cast<bool>(h.control)});
+    PointerClaims::publish(this, screen_size(), std::move(regions));
+}
+
+ScreenLayout screen_layout(World& world) {
+    if (UiSystem* ui = UiSystem::find(world)) return ui->layout();
+    return {{static_cast<float>(world.app().screen_width()), static_cast<float>(world.app().screen_height())}};
 }
 
 void UiSystem::scene_unloading(World&, Scene&) {

@@ -44,6 +44,11 @@ public:
 
     /// The screen's size in pixels, as the application reports it.
     Vec2 screen_size() const;
+    /// The resolution that sizes and positions in scene data are given for (1280 x 720).
+    Vec2 reference_resolution() const { return reference_; }
+    void set_reference_resolution(Vec2 r) { reference_ = r; }
+    /// The screen and the reference resolution, for laying elements out.
+    ScreenLayout layout() const { return {screen_size(), reference_}; }
 
     /// The components join and leave as they become live and stop being live.
     void attach(TextElement& t);
@@ -60,7 +65,8 @@ public:
     ScreenControl* focused();
     /// The live controls, topmost first.
     std::vector<ScreenControl*> controls_top_first();
-    /// The topmost live control under a screen point, or nullptr.
+    /// The control that a press at a screen point reaches: the topmost live control there, unless
+    /// a showing text or image that blocks input lies over it; nullptr when none.
     ScreenControl* control_at(Vec2 screen_point);
 
     /// The screen UI in drawing order: text elements, images and controls by order, then by
@@ -94,6 +100,12 @@ private:
         Component* component;
         int kind;  // 0 text, 1 image, 2 control
     };
+    /// What a press meets, topmost first: live controls, and showing elements that block input.
+    struct Hit {
+        Ref<ScreenControl> control;  // empty for a blocking element
+        ScreenRect rect;
+    };
+    std::vector<Hit> hit_order();
     void add(Component& c, int kind);
     void remove(Component& c);
     void sort_elements();
@@ -102,6 +114,7 @@ private:
     void report(const std::string& problem);
 
     World& world_;
+    Vec2 reference_{1280, 720};
     std::vector<Element> elements_;
     std::uint64_t dispatched_frame_ = UINT64_MAX;
     Ref<ScreenControl> focus_;
@@ -116,5 +129,8 @@ private:
     std::unique_ptr<UiPainter> painter_;
     std::set<std::string> reported_;
 };
+
+/// The layout of the world's screen: the UI's, or the default reference without the UI.
+ScreenLayout screen_layout(World& world);
 
 }  // namespace dh

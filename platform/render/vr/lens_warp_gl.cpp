@@ -1,10 +1,10 @@
 #include "platform/render/vr/lens_warp.h"
 
 #include <stdexcept>
-#include <string>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+
+#include "platform/render/gl_program.h"
 
 namespace dh {
 
@@ -42,23 +42,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* body) {
-    const std::string src = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\n") + body;
-    const char* p = src.c_str();
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        glDeleteShader(s);
-        throw std::runtime_error(std::string("lens shader does not compile: ") + log);
-    }
-    return s;
-}
-
 }  // namespace
 
 struct LensWarp::Gl {
@@ -69,16 +52,7 @@ struct LensWarp::Gl {
 
 LensWarp::LensWarp() : gl_(std::make_unique<Gl>()) {
     Gl& g = *gl_;
-    GLuint v = compile(GL_VERTEX_SHADER, kVertex), f = compile(GL_FRAGMENT_SHADER, kFragment);
-    g.program = glCreateProgram();
-    glAttachShader(g.program, v);
-    glAttachShader(g.program, f);
-    glLinkProgram(g.program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(g.program, GL_LINK_STATUS, &ok);
-    if (!ok) throw std::runtime_error("lens program does not link");
+    g.program = gl::build_program(kVertex, kFragment, "lens");
     g.u_frame = glGetUniformLocation(g.program, "u_frame");
     g.u_k = glGetUniformLocation(g.program, "u_k");
     g.u_aspect = glGetUniformLocation(g.program, "u_aspect");

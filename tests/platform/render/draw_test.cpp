@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/app/runner.h"
@@ -13,6 +15,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
+#include "tests/platform/render/draw_fixture.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -49,13 +52,7 @@ const char* kWhiteLit = R"({"kind": "lit"})";
 class Draw : public ::testing::Test {
 protected:
     void SetUp() override {
-        register_render_module();
-        RunOptions o;
-        o.render = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        install_render_module(tw.world(), o);
-        renderer = Renderer::of(tw.world());
+        renderer = install_drawing(tw, kWidth, kHeight);
         ASSERT_TRUE(renderer && renderer->drawing());
     }
 
@@ -371,6 +368,34 @@ TEST_F(Draw, ScreenshotFileHoldsTheFrame) {
     EXPECT_EQ(png->pixel(0, 0), img.at(0, 0));
 }
 
+// A device without desktop OpenGL 3.3 core: Mesa told to offer only OpenGL 3.0 there. Mesa reads
+// that setting once per process, so the frame is drawn by a copy of this test program.
+TEST(ContextFallback, WithoutOpenGl33CoreTheRendererDrawsWithOpenGlEs) {
+    if (std::getenv("DH_ES_FALLBACK_CHILD")) {
+        TestWorld tw;
+        Renderer* r = install_drawing(tw, kWidth, kHeight);
+        ASSERT_TRUE(r && r->drawing());
+        EXPECT_TRUE(r->gles());
+        EXPECT_TRUE(tw.logged("render: OpenGL 3.3 core is not available here; drawing with OpenGL ES 3.0"));
+        tw.load(scene(box("Red", "[0, 0, 3]", R"({"kind": "lit", "colors": {"_EmissionColor": [1, 0, 0, 1]}})")));
+        tw.step();
+        const Image img = r->read_frame();
+        EXPECT_EQ(img.at(kWidth / 2, kHeight / 2)[0], 255);
+        EXPECT_EQ(img.at(0, 0)[0], 0);
+        return;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "MESA_GL_VERSION_OVERRIDE=3.0 DH_ES_FALLBACK_CHILD=1 SDL_VIDEODRIVER=offscreen '" + self +
+                                "' --gtest_filter=ContextFallback.* 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, child)) out += buf;
+    EXPECT_EQ(pclose(child), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace dh::test
 
@@ -393,15 +418,12 @@ TEST_F(Draw, OpenGlEsContextDrawsTheSameFrameWithTheSameShaders) {
 
     setenv("DREADHOUSE_GLES", "1", 1);
     TestWorld es;
-    RunOptions o;
-    o.render = true;
-    o.width = kWidth;
-    o.height = kHeight;
-    install_render_module(es.world(), o);
+    Renderer* es_renderer = install_drawing(es, kWidth, kHeight);
     unsetenv("DREADHOUSE_GLES");
+    ASSERT_TRUE(es_renderer->gles());
     es.load(s);
     es.step();
-    Image img = Renderer::of(es.world())->read_frame();
+    Image img = es_renderer->read_frame();
     ASSERT_EQ(img.rgba.size(), core.rgba.size());
     int worst = 0, lit = 0;
     for (std::size_t i = 0; i < img.rgba.size(); ++i) worst = std::max(worst, std::abs(img.rgba[i] - core.rgba[i]));

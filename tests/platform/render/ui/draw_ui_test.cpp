@@ -12,6 +12,8 @@
 #include "platform/render/ui/gui.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/text_element.h"
+#include "platform/render/ui/ui_system.h"
+#include "tests/platform/render/draw_fixture.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -45,15 +47,10 @@ std::string scene(const std::string& objects) {
 class DrawUi : public ::testing::Test {
 protected:
     void SetUp() override {
-        register_render_module();
         ComponentRegistry::instance().add<BoxGui>("BoxGui");
-        RunOptions o;
-        o.render = true;
-        o.width = kW;
-        o.height = kH;
-        install_render_module(tw.world(), o);
-        renderer = Renderer::of(tw.world());
+        renderer = install_drawing(tw, kW, kH);
         ASSERT_TRUE(renderer && renderer->drawing());
+        UiSystem::of(tw.world()).set_reference_resolution({kW, kH});  // layouts below are in frame pixels
     }
     Image draw(const std::string& objects, int frames = 2) {
         tw.load(scene(objects));

@@ -214,5 +214,57 @@ TEST_F(UiTest, CopiedControlRunsTheCopyOfItsTarget) {
     EXPECT_TRUE(tw.get<ControlTarget>("Template/T").calls.empty());
 }
 
+TEST_F(UiTest, ShowingUiInFrontOfAControlTakesThePressUnlessToldNotTo) {
+    struct Case {
+        const char* what;
+        const char* cover;  // a component on an object drawn after the control
+        bool reaches;       // the click reaches the control under it
+    };
+    const Case cases[] = {
+        {"an image", R"({"type": "Image", "size": [300, 300]})", false},
+        {"an image that lets input through", R"({"type": "Image", "size": [300, 300], "block_input": false})", true},
+        {"a fully transparent image", R"({"type": "Image", "size": [300, 300], "color": [1, 1, 1, 0]})", true},
+        {"an image drawn under the control", R"({"type": "Image", "size": [300, 300], "order": -1})", true},
+        {"an image beside the control", R"({"type": "Image", "size": [50, 50], "anchor": "top_left"})", true},
+        {"a text", R"({"type": "TextElement", "text": "CREDITS CREDITS", "size": 60})", false},
+        {"a text that lets input through", R"({"type": "TextElement", "text": "CREDITS", "size": 60, "block_input": false})", true},
+        {"an empty text", R"({"type": "TextElement", "text": "", "size": 60})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tw.load(std::string(R"({"objects": [
+          {"name": "Target", "components": [{"type": "ControlTarget"}]},
+          {"name": "Play", "components": [{"type": "ScreenControl", "size": [200, 60],
+             "on_click": {"target": "Target", "operation": "ping"}}]},
+          {"name": "Cover", "components": [)") + c.cover + "]}]}");
+        tw.step();
+        press_at(400, 300);
+        release_at(400, 300);
+        EXPECT_EQ(target().calls.size(), c.reaches ? 1u : 0u);
+        EXPECT_EQ(ui().control_at({400, 300}), c.reaches ? &tw.get<ScreenControl>("Play") : nullptr);
+    }
+}
+
+TEST_F(UiTest, ControlInFrontOfBlockingUiStillTakesThePress) {
+    // A panel image with its own close control on top: the control wins, the panel shields the rest.
+    tw.load(R"({"objects": [
+      {"name": "Target", "components": [{"type": "ControlTarget"}]},
+      {"name": "Play", "components": [{"type": "ScreenControl", "size": [400, 300],
+         "on_click": {"target": "Target", "operation": "pong"}}]},
+      {"name": "Credits", "components": [{"type": "Image", "size": [600, 400], "order": 1}], "children": [
+        {"name": "Back", "components": [{"type": "ScreenControl", "size": [100, 50], "order": 2,
+           "on_click": {"target": "Target", "operation": "ping"}}]}]}]})");
+    tw.step();
+    press_at(400, 300);
+    release_at(400, 300);
+    press_at(250, 200);  // on Play, but under the panel
+    release_at(250, 200);
+    EXPECT_EQ(target().calls, (Calls{"ping"}));
+    tw.object("Credits").set_active(false);
+    press_at(250, 200);
+    release_at(250, 200);
+    EXPECT_EQ(target().calls, (Calls{"ping", "pong"}));
+}
+
 }  // namespace
 }  // namespace dh::test

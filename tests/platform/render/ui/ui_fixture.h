@@ -62,6 +62,8 @@ protected:
         ComponentRegistry::instance().add<ControlTarget>("ControlTarget");
         install_ui(tw.world(), RunOptions{});
         tw->app().set_screen_size(static_cast<int>(kWidth), static_cast<int>(kHeight));
+        // Layouts here are given in pixels of this screen: the reference is the screen itself.
+        ui().set_reference_resolution({kWidth, kHeight});
         tw->set_input_feed([this](World& w) {
             if (next_) {
                 auto f = std::move(next_);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/runner.h"
+#include "platform/render/light.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
 #include "platform/render/vr/stereo_viewer.h"
 #include "platform/render/vr/vr_module.h"
+#include "tests/platform/render/draw_fixture.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -25,14 +27,8 @@ const char* kScene = R"({"objects": [
 class StereoDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        register_render_module();
         register_vr_components();
-        RunOptions o;
-        o.render = true;
-        o.width = kW;
-        o.height = kH;
-        install_render_module(tw.world(), o);
-        renderer = Renderer::of(tw.world());
+        renderer = install_drawing(tw, kW, kH);
         ASSERT_TRUE(renderer && renderer->drawing());
         tw.load(kScene);
     }
@@ -88,6 +84,47 @@ TEST_F(StereoDraw, LensDistortionShrinksEachImageTowardsItsEdges) {
     // The corners fall outside the lens: black.
     EXPECT_EQ(bent.at(0, 0)[0], 0);
     EXPECT_EQ(bent.at(kW - 1, kH - 1)[0], 0);
+}
+
+TEST_F(StereoDraw, BothEyesShareOneShadowMapDrawnOncePerFrame) {
+    tw.load(R"({"objects": [
+      {"name": "MainCamera", "tag": "MainCamera", "position": [0, 3, 0], "rotation": [40, 0, 0],
+         "components": [{"type": "Camera", "clear": "color", "background": [0, 0, 0, 1]}]},
+      {"name": "Env", "components": [{"type": "Environment", "ambient": [0, 0, 0, 1]}]},
+      {"name": "Floor", "position": [0, -1, 4], "components": [{"type": "MeshFilter", "mesh": "plane"},
+         {"type": "MeshRenderer", "material": {"kind": "lit"}}]},
+      {"name": "Box", "position": [0, 0, 4], "scale": [0.6, 0.6, 0.6], "components": [{"type": "MeshFilter", "mesh": "box"},
+         {"type": "MeshRenderer", "material": {"kind": "lit"}}]},
+      {"name": "Flashlight", "position": [0.5, 3, 2], "rotation": [60, -10, 0], "components": [{"type": "Light",
+         "kind": "spot", "range": 15, "spot_angle": 70, "intensity": 3, "shadows": true}]},
+      {"name": "Cardboard", "components": [{"type": "StereoViewer", "sensors": false, "mouse_look": false,
+         "distortion": [0, 0]}]}]})");
+    const Image both = frame();
+    EXPECT_EQ(renderer->stats().shadow_maps, 1);
+    EXPECT_GT(renderer->stats().shadow_casters, 0);
+
+    // The right eye drawn on its own, with a shadow map of its own, looks the same.
+    StereoViewer& viewer = tw.get<StereoViewer>("Cardboard");
+    renderer->set_view_pass([&](Renderer& r) {
+        r.draw_view(viewer.eye_views(r.camera_view(*r.main_camera()), r.frame_width(), r.frame_height())[1]);
+    });
+    const Image right = frame();
+    EXPECT_EQ(renderer->stats().shadow_maps, 1);
+    int lit = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = kW / 2; x < kW; ++x) {
+            ASSERT_EQ(both.at(x, y), right.at(x, y)) << x << "," << y;
+            lit += both.at(x, y)[0] > 40;
+        }
+    EXPECT_GT(lit, kW * kH / 8);
+    // And the shadow is there to see: without it the right eye's picture changes.
+    tw.get<Light>("Flashlight").shadows = false;
+    const Image unshadowed = frame();
+    EXPECT_EQ(renderer->stats().shadow_maps, 0);
+    int changed = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = kW / 2; x < kW; ++x) changed += unshadowed.at(x, y) != right.at(x, y);
+    EXPECT_GT(changed, 20);
 }
 
 }  // namespace
