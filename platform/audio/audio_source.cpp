@@ -15,11 +15,6 @@ namespace {
 
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-void trace_sound(World& world, const std::shared_ptr<AudioClip>& clip, const SceneObject& object, float volume) {
-    if (!world.trace().enabled()) return;
-    world.trace().emit("sound", {{"clip", clip->path()}, {"source", object.path()}, {"volume", trace_number(volume)}});
-}
-
 }  // namespace
 
 AudioSystem* AudioSource::system() const { return world().subsystem<AudioSystem>(); }
@@ -36,7 +31,6 @@ void AudioSource::set_distances(float min_distance, float max_distance) {
 void AudioSource::play() {
     AudioSystem* sys = system();
     if (!sys || !clip_ || !active_and_enabled()) return;
-    trace_sound(world(), clip_, object(), volume());
     sys->start_voice(this, clip_, true, 1.0f, Vec3{0});
 }
 
@@ -53,7 +47,6 @@ void AudioSource::play_one_shot(std::shared_ptr<AudioClip> clip, float volume_sc
     AudioSystem* sys = system();
     if (!sys || !clip || !active_and_enabled()) return;
     float scale = std::clamp(finite_or(volume_scale, 0.0f), 0.0f, kMaxVolumeScale);
-    trace_sound(world(), clip, object(), std::min(volume() * scale, kMaxVolumeScale));
     sys->start_voice(this, std::move(clip), false, scale, Vec3{0});
 }
 

@@ -128,33 +128,31 @@ int AudioSystem::voice_count() const {
 void AudioSystem::play_at_point(std::shared_ptr<AudioClip> clip, Vec3 position, float volume) {
     if (!clip) return;
     float v = std::clamp(std::isfinite(volume) ? volume : 0.0f, 0.0f, kMaxVolumeScale);
-    if (world_.trace().enabled())
-        world_.trace().emit("sound", {{"clip", clip->path()},
-                                      {"source", nullptr},
-                                      {"position", {trace_number(position.x), trace_number(position.y), trace_number(position.z)}},
-                                      {"volume", trace_number(v)}});
     start_voice(nullptr, std::move(clip), false, v, position);
 }
 
 void AudioSystem::set_master_volume(float v) { master_ = std::clamp(std::isfinite(v) ? v : 1.0f, 0.0f, 1.0f); }
 
 void AudioSystem::render_until(std::int64_t ns, bool flush) {
-    // The master limiter delays the mix by its lookahead. Holding back that many samples puts
-    // what changes at the end of a frame at the sample of that frame's time in the output.
-    std::uint64_t target = frames_in(ns - start_ns_, rate_);
-    auto hold = static_cast<std::uint64_t>(latency_);
-    if (!flush) target = target > hold ? target - hold : 0;
-    while (rendered_ < target) {
-        int n = static_cast<int>(std::min<std::uint64_t>(target - rendered_, 4096));
+    // The master limiter delays the mix by its lookahead. The first that many samples (from
+    // before the start) are dropped, and at a frame's end the capture stops that much short of
+    // the present: what changes then is heard from the sample of that frame's time, from 0 on.
+    const auto hold = static_cast<std::uint64_t>(latency_);
+    const std::uint64_t target = frames_in(ns - start_ns_, rate_) + (flush ? hold : 0);
+    while (mixed_ < target) {
+        int n = static_cast<int>(std::min<std::uint64_t>(target - mixed_, 4096));
         render_buf_.resize(2 * static_cast<std::size_t>(n));
         pcm_buf_.resize(render_buf_.size());
         mixer_->render(render_buf_.data(), n);
         for (std::size_t i = 0; i < render_buf_.size(); ++i)
             pcm_buf_[i] = static_cast<std::int16_t>(std::lround(std::clamp(render_buf_[i], -1.0f, 1.0f) * 32767.0f));
-        if (writer_) writer_->write(pcm_buf_.data(), pcm_buf_.size());
-        else captured_.insert(captured_.end(), pcm_buf_.begin(), pcm_buf_.end());
-        rendered_ += static_cast<std::uint64_t>(n);
+        const std::uint64_t dropped = mixed_ < hold ? std::min(hold - mixed_, static_cast<std::uint64_t>(n)) : 0;
+        const auto skip = static_cast<std::size_t>(2 * dropped);
+        if (writer_) writer_->write(pcm_buf_.data() + skip, pcm_buf_.size() - skip);
+        else captured_.insert(captured_.end(), pcm_buf_.begin() + static_cast<std::ptrdiff_t>(skip), pcm_buf_.end());
+        mixed_ += static_cast<std::uint64_t>(n);
     }
+    rendered_ = mixed_ > hold ? mixed_ - hold : 0;
 }
 
 void AudioSystem::update_listener() {
@@ -174,9 +172,33 @@ void AudioSystem::update_listener() {
     if (mixer_) mixer_->set_listener(pos, forward, up, master_);
 }
 
+void AudioSystem::trace_start(Voice& v) {
+    v.traced = true;
+    Trace& trace = world_.trace();
+    if (!trace.enabled()) return;
+    if (AudioSource* src = owner_of(v)) {
+        // Which of its object's sources, in attachment order: one object may hold several.
+        int index = 0;
+        for (const auto& other : src->object().get_all<AudioSource>()) {
+            if (other.get() == src) break;
+            ++index;
+        }
+        trace.emit("sound", {{"clip", v.clip->path()},
+                             {"source", src->object().path()},
+                             {"index", index},
+                             {"volume", trace_number(src->volume() * v.scale)}});
+    } else {
+        trace.emit("sound", {{"clip", v.clip->path()},
+                             {"source", nullptr},
+                             {"position", {trace_number(v.point.x), trace_number(v.point.y), trace_number(v.point.z)}},
+                             {"volume", trace_number(v.scale)}});
+    }
+}
+
 void AudioSystem::apply(bool paused) {
     for (Voice& v : voices_) {
         AudioSource* src = owner_of(v);
+        if (!v.traced) trace_start(v);
         bool hold = paused && !(src && src->ignore_pause());
         float pitch = src ? src->pitch() : 1.0f;
         if (mixer_) {
@@ -214,7 +236,16 @@ void AudioSystem::apply(bool paused) {
     }
 }
 
-void AudioSystem::end_frame(World& world) {
+void AudioSystem::poll_input(World&) {
+    // Still the previous frame: sounds asked for after its mix update (by a later subsystem, or
+    // between frames) are traced in the frame that asked for them.
+    for (Voice& v : voices_)
+        if (!v.traced && !v.ended && (v.owner == Handle{} || owner_of(v))) trace_start(v);
+}
+
+void AudioSystem::end_frame(World&) { update_mix(); }
+
+void AudioSystem::update_mix() {
     const std::int64_t now = real_ns();
     const double elapsed = static_cast<double>(now - last_ns_) / 1e9;
     if (mixer_) mixer_->make_current();
@@ -240,7 +271,7 @@ void AudioSystem::end_frame(World& world) {
         return v.ended;
     });
     update_listener();
-    apply(world.time().scale() == 0);
+    apply(world_.time().scale() == 0);
     if (mixer_) mixer_->commit();
 }
 
@@ -251,6 +282,8 @@ void AudioSystem::scene_unloading(World&, Scene&) {
 
 void AudioSystem::scene_loaded(World&, Scene&) {
     camera_ = Handle{};
+    // What the new scene plays as it loads sounds from now, not from the end of the frame.
+    update_mix();
     if (!mixer_) return;
     mixer_->make_current();
     mixer_->prune_buffers();

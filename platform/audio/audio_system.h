@@ -7,8 +7,11 @@
 // Voices follow the game loop, not the device: a voice started in a frame whose unscaled clock
 // reads t sounds from t, and it plays for as long as its clip lasts at its pitch. Changes made
 // during a frame reach the output at the end of that frame, so in a capture sample t × rate is
-// the first one to carry it. At time scale 0 every voice pauses except those of sources that
-// ignore pause.
+// the first one to carry it; sounds asked for while a scene loads are handed to the mix when the
+// load ends. At time scale 0 every voice pauses except those of sources that ignore pause.
+//
+// The "sound" trace event of a voice is written when the voice is handed to the mix, in the
+// frame its play was asked for, with the volume it is heard at.
 
 #include <cstdint>
 #include <filesystem>
@@ -73,6 +76,8 @@ public:
     /// until shutdown(), which completes the capture up to the present and writes the file.
     std::uint64_t captured_frames() const { return rendered_; }
 
+    /// Traces the sounds asked for after the last mix update of the previous frame.
+    void poll_input(World& world) override;
     void end_frame(World& world) override;
     void scene_unloading(World& world, Scene& scene) override;
     void scene_loaded(World& world, Scene& scene) override;
@@ -91,6 +96,7 @@ private:
         float rate = 1;       // pitch since the last frame's end
         bool running = false; // sounding (started, not paused) since the last frame's end
         bool started = false; // handed to the mixer
+        bool traced = false;  // its "sound" trace event written
         bool ended = false;
         std::uint32_t mixer_voice = 0;
     };
@@ -102,7 +108,9 @@ private:
     AudioSource* owner_of(const Voice& v) const;
     std::int64_t real_ns() const;
     void render_until(std::int64_t ns, bool flush);
+    void update_mix();
     void apply(bool paused);
+    void trace_start(Voice& v);
     void update_listener();
     void steal_voice();
     void finish_capture();
@@ -125,7 +133,8 @@ private:
     std::vector<std::int16_t> captured_;
     std::vector<float> render_buf_;
     std::vector<std::int16_t> pcm_buf_;
-    std::uint64_t rendered_ = 0;
+    std::uint64_t rendered_ = 0;  // sample frames captured
+    std::uint64_t mixed_ = 0;     // sample frames the mixer has rendered, the limiter's delay included
     int latency_ = 0;
     bool finished_ = false;
     std::unique_ptr<WavWriter> writer_;

@@ -1,6 +1,5 @@
 #include "platform/input/input.h"
 
-#include <cctype>
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -105,6 +104,7 @@ void Input::set_button(Button b, bool down) {
     if (buttons_held_[i] == down) return;
     buttons_held_[i] = down;
     (down ? buttons_down_ : buttons_up_)[i] = true;
+    if (down) any_down_ = true;
 }
 
 void Input::set_pointer_button(int i, bool down) {

@@ -69,10 +69,10 @@ public:
     bool key(std::string_view name) const;
     bool key_down(std::string_view name) const;
     bool key_up(std::string_view name) const;
-    /// Any key, pointer button or game-controller button went down this frame.
+    /// Any key, named button, pointer button or game-controller button went down this frame.
     bool any_key_down() const { return any_down_; }
-    /// Any key, pointer button or game-controller button is held.
-    bool any_key() const { return held_.any() || pointer_held_.any() || pad_held_.any(); }
+    /// Any key, named button, pointer button or game-controller button is held.
+    bool any_key() const { return held_.any() || buttons_held_.any() || pointer_held_.any() || pad_held_.any(); }
 
     /// The shaped value: keys ramp towards -1/0/1, sticks past their dead zone, look deltas.
     float axis(Axis a) const { return axes_[static_cast<int>(a)]; }

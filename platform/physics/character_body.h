@@ -30,7 +30,8 @@ public:
 
     ShapeKind shape_kind() const override { return ShapeKind::Character; }
 
-    /// World velocity over the last fixed step.
+    /// World velocity over the last fixed step: exactly the motor's commanded velocity while
+    /// nothing blocked the move, else the motion the body made.
     Vec3 velocity() const;
     /// Standing on the ground after the last fixed step.
     bool grounded() const;

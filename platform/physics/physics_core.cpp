@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -817,8 +818,8 @@ void PhysicsCore::drive_characters(float dt) {
             Vec3 change = target - motor->velocity_;
             const float change_len = glm::length(change);
             const float max_change = accel * dt;
-            if (change_len > max_change) change *= max_change / change_len;
-            motor->velocity_ += change;
+            if (change_len > max_change) motor->velocity_ += change * (max_change / change_len);
+            else motor->velocity_ = target;  // exactly, so that a steady walk reads its speed exactly
             walk = motor->velocity_ * dt;
 
             if (motor->input_jump && !motor->jump_was_held_) motor->jump_pressed_at_ = sim_time_;
@@ -836,6 +837,7 @@ void PhysicsCore::drive_characters(float dt) {
         } else {
             kcc.setGravity(btVector3(0, -world_g, 0));
         }
+        s.commanded = motor ? motor->velocity_ : Vec3(0);
         kcc.setWalkDirection(to_bt(walk));
         if (s.info.collisions && glm::dot(walk, walk) > 0) push_bodies(s, walk, dt);
     }
@@ -889,7 +891,18 @@ void PhysicsCore::write_back(float dt) {
         CharacterBody& b = *s.component;
         Placement& pl = b.object().placement();
         const Vec3 pos = to_vec(s.ghost->getWorldTransform().getOrigin()) - pl.rotation() * b.center;
-        s.velocity = (pos - s.synced) / dt;
+        const Vec3 moved = pos - s.synced;
+        s.velocity = moved / dt;
+        // A move that nothing blocked differs from the commanded one only by float rounding: it
+        // reports the commanded velocity, so steady walking reads one exact speed step after step.
+        const float rounding = 8 * std::numeric_limits<float>::epsilon() *
+                               std::max({1.0f, std::abs(pos.x), std::abs(pos.y), std::abs(pos.z)});
+        const Vec3 wanted = s.commanded * dt;
+        if (std::abs(moved.x - wanted.x) <= rounding && std::abs(moved.z - wanted.z) <= rounding) {
+            s.velocity.x = s.commanded.x;
+            s.velocity.z = s.commanded.z;
+        }
+        if (std::abs(moved.y) <= rounding) s.velocity.y = 0;
         s.grounded = s.controller->onGround();
         pl.set_position(pos);
         s.synced = pl.position();

@@ -139,6 +139,8 @@ struct CharacterState {
     bool in_world = false;
     Vec3 synced{0};      // object position last written or read
     Vec3 velocity{0};
+    /// The horizontal velocity the motor asked of the last step (0 without a motor).
+    Vec3 commanded{0};
     bool grounded = false;
     Vec3 prev_pos{0}, cur_pos{0};
     float built_height = 0, built_radius = 0, built_step = 0, built_slope = 0;

@@ -85,15 +85,6 @@ std::string MeshCollider::problem() const {
     return {};
 }
 
-std::string TerrainCollider::problem() const {
-    if (columns < 2) return "\"columns\" must be at least 2, got " + std::to_string(columns);
-    if (heights.size() % static_cast<std::size_t>(columns) != 0)
-        return std::to_string(heights.size()) + " heights do not fill rows of " + std::to_string(columns) + " columns";
-    if (rows() < 2) return "a terrain needs at least 2 rows of " + std::to_string(columns) + " heights";
-    if (!(size.x > 0 && size.y > 0)) return "\"size\" must be above 0 on both axes";
-    return {};
-}
-
 namespace detail {
 
 namespace {

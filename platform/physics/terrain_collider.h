@@ -1,12 +1,15 @@
 #pragma once
 // A terrain height field from scene data. The grid starts at the object's origin and spans
 // `size` (x, z) along the object's +x and +z axes; `heights` holds `columns` samples per row,
-// row after row along +z, each a height in scene units above the origin.
+// row after row along +z, each a height in scene units above the origin. The grid is given
+// inline or by a height-map asset (`heightmap`), the one the drawn terrain reads too.
 
+#include <memory>
 #include <vector>
 
 #include "platform/physics/collider.h"
 #include "platform/physics/field_types.h"
+#include "platform/scene/height_map.h"
 
 namespace dh {
 
@@ -20,6 +23,16 @@ struct FieldCodec<HeightSamples> {
     static std::string type_name() { return "list of heights"; }
 };
 
+/// The height map a terrain collider takes its grid from; applied once every field is set.
+struct TerrainHeightMap : std::shared_ptr<HeightMap> {};
+
+template <>
+struct FieldCodec<TerrainHeightMap> {
+    static void read(const Json& j, TerrainHeightMap& v, FieldReader& r);
+    static Json write(const TerrainHeightMap& v) { return FieldCodec<std::shared_ptr<HeightMap>>::write(v); }
+    static std::string type_name() { return FieldCodec<std::shared_ptr<HeightMap>>::type_name(); }
+};
+
 class TerrainCollider : public Collider {
 public:
     /// Samples per row (along x); the number of rows is the sample count divided by it.
@@ -27,16 +40,22 @@ public:
     /// Extent of the grid along x and z.
     Vec2 size{1, 1};
     HeightSamples heights;
+    /// The height map the grid was taken from; null for an inline grid.
+    TerrainHeightMap heightmap;
 
     ShapeKind shape_kind() const override { return ShapeKind::Terrain; }
     int rows() const { return columns > 0 ? static_cast<int>(heights.size()) / columns : 0; }
     /// Why the height field cannot be built, or "" when it can.
     std::string problem() const;
+    /// Takes columns, size and heights from `map` (null keeps the current grid) and rebuilds
+    /// the shape.
+    void set_heightmap(std::shared_ptr<HeightMap> map);
 
     static constexpr auto fields = std::tuple_cat(
         Collider::base_fields, std::tuple{field("columns", &TerrainCollider::columns),
                                           field("size", &TerrainCollider::size),
-                                          field("heights", &TerrainCollider::heights)});
+                                          field("heights", &TerrainCollider::heights),
+                                          field("heightmap", &TerrainCollider::heightmap)});
 };
 
 }  // namespace dh

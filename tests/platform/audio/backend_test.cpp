@@ -56,7 +56,7 @@ TEST(AudioBackend, WithoutADeviceTheGameRunsSilentAndSourcesStillReportPlaying) 
 
 TEST(AudioBackend, TheNullDriverOpensAsADevice) {
     const char* drivers = std::getenv("ALSOFT_DRIVERS");
-    if (!drivers || std::string(drivers) != "null") GTEST_SKIP() << "needs ALSOFT_DRIVERS=null (set by ctest)";
+    if (!drivers || std::string(drivers) != "null") GTEST_SKIP() << "needs ALSOFT_DRIVERS=null (the test programs set it unless told otherwise)";
     TestWorld tw;
     register_audio_module();
     ComponentRegistry::instance().add<FrameHook>("TestFrameHook");
@@ -142,12 +142,69 @@ TEST(AudioBackend, EverySoundThatStartsIsTraced) {
     w.step(5);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0]["source"], "Room/Src");
+    EXPECT_EQ(events[0]["index"], 0);
     EXPECT_EQ(events[0]["volume"], 0.3);  // the float written as it reads
     EXPECT_EQ(events[0]["frame"], 2);
     EXPECT_TRUE(events[0]["clip"].get<std::string>().starts_with("{"));  // an inline recipe names itself
     EXPECT_EQ(events[1]["clip"], "test:sine 900");
     EXPECT_EQ(events[1]["volume"], 1.5);
     EXPECT_EQ(events[2]["volume"], 2.4);  // 0.3 × the largest scale, 8
+}
+
+TEST(AudioBackend, TheTraceNamesTheSourceAmongItsObjectsAndTheVolumeItIsHeardAt) {
+    AudioWorld w;
+    std::vector<nlohmann::json> events;
+    w.world().trace().set_listener([&](const nlohmann::json& e) {
+        if (e["event"] == "sound") events.push_back(e);
+    });
+    w.tw().load(R"({"objects": [{"name": "Camera", "tag": "MainCamera"}, {"name": "Hook", "components": [{"type": "TestFrameHook"}]},
+        {"name": "Sounds", "children": [{"name": "footsteps", "components": [
+            {"type": "AudioSource", "volume": 0.5},
+            {"type": "AudioSource", "volume": 0.8},
+            {"type": "AudioSource", "volume": 0.7, "play_on_awake": true,
+             "clip": {"layers": [{"type": "tone", "freq": 200, "length": 0.5}]}}]}]}]})");
+    auto sources = w.object("Sounds/footsteps").get_all<AudioSource>();
+    auto step_clip = sine_clip(600, 0.2, 0.3);
+    sources[0]->set_clip(step_clip);
+    sources[1]->set_clip(step_clip);
+    w.each_frame([&](std::uint64_t f) {
+        if (f == 2) {
+            // Played, then given its volume in the same frame (as the breathing does): heard at 0.25.
+            sources[1]->play();
+            sources[1]->set_volume(0.25f);
+        }
+        if (f == 3) {
+            sources[0]->play_one_shot(step_clip, 2.0f);
+            sources[0]->set_volume(0.3f);
+        }
+        if (f == 4) {
+            sources[0]->play();
+            sources[0]->stop();  // never heard
+        }
+    });
+    w.step(5);
+    sources[1]->play_one_shot(step_clip, 1.0f);  // between frames 5 and 6
+    sources[1]->set_volume(0.5f);
+    w.step(2);
+    sources[2]->play();  // between frames 7 and 8, volume unchanged
+    w.step();
+
+    struct Expected {
+        std::uint64_t frame;
+        int index;
+        double volume;
+    };
+    // The scene load's play_on_awake is frame 0.
+    const Expected expected[] = {{0, 2, 0.7}, {2, 1, 0.25}, {3, 0, 0.6}, {5, 1, 0.5}, {7, 2, 0.7}};
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(events[i].dump());
+        EXPECT_EQ(events[i]["frame"], expected[i].frame);
+        EXPECT_DOUBLE_EQ(events[i]["t"].get<double>(), 0.02 * static_cast<double>(expected[i].frame));
+        EXPECT_EQ(events[i]["source"], "Sounds/footsteps");
+        EXPECT_EQ(events[i]["index"], expected[i].index);
+        EXPECT_EQ(events[i]["volume"], expected[i].volume);
+    }
 }
 
 }  // namespace

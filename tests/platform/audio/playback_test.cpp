@@ -29,6 +29,22 @@ TEST(AudioPlayback, ClipStartedInAFrameIsHeardFromThatFrameAtItsLevel) {
     EXPECT_EQ(w.audio().captured_frames(), 20u * kFrame);
 }
 
+TEST(AudioPlayback, SoundsPlayedAsTheSceneLoadsStartWithTheScene) {
+    AudioWorld w(R"({"name": "Src", "components": [
+        {"type": "AudioSource", "clip": {"layers": [{"type": "tone", "freq": 600, "length": 0.1}], "peak": 0.5},
+         "play_on_awake": true}]})");
+    AudioSource& src = w.source("Src");
+    std::vector<bool> seen(12, false);
+    w.each_frame([&](std::uint64_t f) { seen[f] = src.is_playing(); });
+    w.step(11);
+    w.audio().shutdown(w.world());
+    // Loaded at clock 0, before frame 1: heard from sample 0 for 0.1 s, playing in frames 1 to 4.
+    EXPECT_EQ(w.left().onset(0.0), 1u);  // a sine's first sample is 0
+    EXPECT_NEAR(w.left().tone(600, 0, 4800), 0.5 * kCentreGain, 0.01);
+    EXPECT_LT(w.left().peak(4800 + 64, w.left().frames()), 1e-3);
+    for (std::uint64_t f = 1; f < 12; ++f) EXPECT_EQ(seen[f], f < 5) << "frame " << f;
+}
+
 TEST(AudioPlayback, IsPlayingFromPlayUntilTheClipEndsInGameTime) {
     AudioWorld w(kFlatSource);
     AudioSource& src = w.source("Src");

@@ -62,6 +62,7 @@ TEST_F(Controller, ButtonsZeroAndOneGoDownHoldAndComeUp) {
     step();
     EXPECT_TRUE(in().pad_down(1));
     EXPECT_FALSE(in().pad_down(0));
+    EXPECT_TRUE(in().any_key_down());
     EXPECT_FALSE(in().button_down(Button::Jump));
 
     press(SDL_CONTROLLER_BUTTON_A, false);

@@ -121,6 +121,28 @@ TEST_F(Keyboard, JumpFollowsSpaceHeldNotItsPress) {
     EXPECT_FALSE(in().button(Button::Jump));
 }
 
+TEST_F(Keyboard, JumpCountsAsAnyKeyFromTheKeyboardAndFromTheScriptAlike) {
+    key(SDLK_SPACE, true);
+    step();
+    EXPECT_TRUE(in().button_down(Button::Jump));
+    EXPECT_TRUE(in().any_key_down());
+    key(SDLK_SPACE, false);
+    step();
+    EXPECT_FALSE(in().any_key());
+
+    // The script presses only the named button; the idle devices leave it standing.
+    const std::uint64_t at = world().time().frame() + 1;
+    world().set_input_feed([at](World& w) {
+        if (w.time().frame() == at) w.input().set_button(Button::Jump, true);
+    });
+    step();
+    EXPECT_TRUE(in().button_down(Button::Jump));
+    EXPECT_TRUE(in().any_key_down());
+    step();
+    EXPECT_FALSE(in().any_key_down());
+    EXPECT_TRUE(in().any_key()) << "held by the script";
+}
+
 TEST_F(Keyboard, LosingFocusReleasesHeldKeysAndButtons) {
     key(SDLK_w, true);
     mouse_button(SDL_BUTTON_LEFT, true);

@@ -45,6 +45,34 @@ TEST(InputState, TouchPhasesFollowTheFrames) {
     EXPECT_EQ(in.touch_count(), 1) << "an unknown finger lifting adds nothing";
 }
 
+TEST(InputState, EveryKindOfPressCountsAsAnyKey) {
+    // The game resumes from pause on any key: a scripted "Jump" alone must do it, as a key would.
+    struct Case {
+        const char* name;
+        void (*press)(Input&, bool);
+    } cases[] = {
+        {"key", [](Input& in, bool down) { in.set_key(Key::F, down); }},
+        {"named button", [](Input& in, bool down) { in.set_button(Button::Jump, down); }},
+        {"pointer button 1", [](Input& in, bool down) { in.set_pointer_button(1, down); }},
+        {"pad button 1", [](Input& in, bool down) { in.set_pad_button(1, down); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in;
+        c.press(in, true);
+        EXPECT_TRUE(in.any_key_down());
+        EXPECT_TRUE(in.any_key());
+        in.begin_frame();
+        c.press(in, true);  // still held: no new press
+        EXPECT_FALSE(in.any_key_down());
+        EXPECT_TRUE(in.any_key());
+        in.begin_frame();
+        c.press(in, false);
+        EXPECT_FALSE(in.any_key_down()) << "letting go is no press";
+        EXPECT_FALSE(in.any_key());
+    }
+}
+
 TEST(InputState, KeyNamesRoundTripAndIgnoreCase) {
     for (int i = 1; i < static_cast<int>(Key::Count); ++i) {
         Key k = static_cast<Key>(i);

@@ -66,6 +66,67 @@ TEST_F(PlayerBody, SpeedLimitsFollowTheBodysFacing) {
     EXPECT_NEAR(body().velocity().z, 5, 0.1);
 }
 
+TEST_F(PlayerBody, ReportsExactlyTheCommandedSpeedWhileNothingIsInTheWay) {
+    // Behaviours compare the speed with thresholds (footsteps above 0.2): an unblocked walk reads
+    // the commanded velocity itself, not a measurement that wavers by rounding.
+    struct Case {
+        const char* name;
+        Vec3 start;
+        Vec3 move;
+        const char* motor;
+    } cases[] = {
+        {"forward at the origin", {0, 0.05f, 0}, {0, 0, 1}, R"("max_forward_speed": 0.2)"},
+        {"sideways far out", {230, 0.05f, -170}, {-1, 0, 0}, R"("max_sideways_speed": 0.2)"},
+        {"backward, slowly accelerating", {-40, 0.05f, 35}, {0, 0, -1}, R"("max_backward_speed": 0.2, "max_ground_acceleration": 0.5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_objects(floor_json(300) + "," + player_json(c.start, "", "", c.motor));
+        tw.run_for(0.5);
+        input().move = c.move;
+        auto& motor = tw.get<CharacterMotor>("Player");
+        bool reached = false;
+        for (int frame = 0; frame < 150; ++frame) {
+            tw.step();
+            const Vec3 v = body().velocity();
+            EXPECT_EQ(Vec2(v.x, v.z), Vec2(motor.move_velocity().x, motor.move_velocity().z)) << "frame " << frame;
+            EXPECT_EQ(v.y, 0.0f) << "frame " << frame;
+            if (glm::length(motor.move_velocity()) == 0.2f) reached = true;
+            if (reached) {
+                EXPECT_EQ(glm::length(v), 0.2f) << "frame " << frame;
+            }
+        }
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(body().grounded());
+    }
+}
+
+TEST_F(PlayerBody, ReportsTheBlockedSpeedAgainstAWall) {
+    struct Case {
+        const char* name;
+        Vec3 move;
+        float max_speed;  // what the body may still make along the wall
+    } cases[] = {
+        {"head on", {0, 0, 1}, 0.01f},
+        {"at an angle", {0.6f, 0, 0.8f}, 0.15f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_objects(floor_json() + "," + player_json({0, 0.05f, 4.5f}, "", "", R"("max_forward_speed": 0.2, "max_sideways_speed": 0.2)") +
+                     R"(, {"name": "Wall", "position": [0, 1, 5.5], "components": [{"type": "BoxCollider", "size": [40, 2, 1]}]})");
+        tw.run_for(0.5);
+        input().move = c.move;
+        tw.run_for(2);  // the capsule's face has reached the wall at z = 5
+        EXPECT_NEAR(feet().z, 4.6, 0.02);
+        for (int frame = 0; frame < 20; ++frame) {
+            tw.step();
+            const float speed = glm::length(body().velocity());
+            EXPECT_LT(speed, c.max_speed) << "frame " << frame;
+            EXPECT_LT(std::abs(body().velocity().z), 0.01f) << "frame " << frame;
+        }
+    }
+}
+
 TEST_F(PlayerBody, AcceleratesAtTheGroundAcceleration) {
     load_objects(floor_json() + "," + player_json({0, 0.05f, 0}, "", "", R"("max_ground_acceleration": 10)"));
     tw.run_for(0.5);

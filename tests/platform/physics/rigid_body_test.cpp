@@ -73,6 +73,24 @@ TEST_F(RigidBodies, FallDependsOnGameTimeNotOnTheFrameRate) {
     EXPECT_NEAR(y[0], y[1], 1e-5);
 }
 
+TEST_F(RigidBodies, ALongFrameRunsAtMostEightFixedStepsAndDropsTheRest) {
+    // One hitch of a second must not make the simulation catch up step by step (and spiral):
+    // it moves the world exactly as far as eight ordinary frames of one 0.02 s step each.
+    const std::string scene = R"({"objects": [{"name": "Faller", "components": [{"type": "SphereCollider"}, {"type": "RigidBody"}]}]})";
+    TestWorld hitch(1.0), steady(0.02);
+    for (TestWorld* w : {&hitch, &steady}) {
+        install_physics_module(w->world(), RunOptions{});
+        w->load(scene);
+    }
+    EXPECT_FLOAT_EQ(hitch->time().fixed_delta(), 0.02f);
+    hitch.step();
+    steady.step(8);
+    EXPECT_EQ(hitch->fixed_steps_last_frame(), 8);
+    EXPECT_EQ(steady->fixed_steps_last_frame(), 1);
+    EXPECT_EQ(hitch.object("Faller").placement().position(), steady.object("Faller").placement().position());
+    EXPECT_LT(hitch.object("Faller").placement().position().y, -0.1f);
+}
+
 TEST_F(RigidBodies, KinematicBodyIgnoresGravityAndPushesWhatItMovesInto) {
     load_objects(floor_json() + R"(, {"name": "Pusher", "position": [0, 0.5, 0], "components": [
             {"type": "BoxCollider"}, {"type": "RigidBody", "is_kinematic": true}]},
