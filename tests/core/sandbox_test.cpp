@@ -24,7 +24,6 @@ using nlohmann::json;
 class SandboxRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("ALSOFT_DRIVERS", "null", 0);
         core::GameGlobals::reset();
         opts.scene = "sandbox";
         opts.prefs = dir / "prefs.json";

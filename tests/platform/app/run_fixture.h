@@ -136,7 +136,6 @@ protected:
     };
 
     void SetUp() override {
-        setenv("ALSOFT_DRIVERS", "null", 0);  // as the test runner sets it: no sound hardware here
         register_runner_test_kinds();
         input_samples().clear();
         rolls().clear();
