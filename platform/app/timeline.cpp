@@ -143,7 +143,8 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
 }
 
 void Timeline::feed(World& world) {
-    for (Key k : releases_) world.input().set_key(k, false);
+    if (!binder_) binder_.emplace(KeyBinder::load_bindings(world));
+    for (Key k : releases_) set_key(world.input(), k, false);
     releases_.clear();
     const double now = world.time().real_time();
     const auto frame = static_cast<std::int64_t>(world.time().frame());
@@ -158,20 +159,29 @@ void Timeline::feed(World& world) {
         e.frame = -2;
     }
     while (next_ < events_.size() && events_[next_].t == -2) ++next_;
+    binder_->update(world.input(), world.time().unscaled_delta());
+}
+
+void Timeline::set_key(Input& in, Key k, bool down) {
+    in.set_key(k, down);
+    binder_->set_key(k, down);
 }
 
 void Timeline::apply(World& world, const Event& e) {
     Input& in = world.input();
     switch (e.kind) {
-        case Kind::Key: in.set_key(e.key, e.down); break;
+        case Kind::Key: set_key(in, e.key, e.down); break;
         case Kind::Press:
-            in.set_key(e.key, true);
+            set_key(in, e.key, true);
             releases_.push_back(e.key);
             break;
         case Kind::Axis: in.set_axis(e.axis, e.value); break;
         case Kind::Button: in.set_button(e.button, e.down); break;
         case Kind::PointerButton: in.set_pointer_button(e.index, e.down); break;
-        case Kind::PadButton: in.set_pad_button(e.index, e.down); break;
+        case Kind::PadButton:
+            in.set_pad_button(e.index, e.down);
+            binder_->set_pad_button(e.index, e.down);
+            break;
         case Kind::Pointer: in.set_pointer_position(e.pointer); break;
         case Kind::Call: {
             Ref<SceneObject> o;

@@ -11,6 +11,7 @@
 
 #include "platform/base/math.h"
 #include "platform/input/input.h"
+#include "platform/input/key_binder.h"
 
 namespace dh {
 
@@ -46,11 +47,13 @@ private:
         std::string object, behaviour, operation;
     };
     void apply(World& world, const Event& e);
+    void set_key(Input& in, Key k, bool down);
 
     std::string label_;
     std::vector<Event> events_;
     std::size_t next_ = 0;
     std::vector<Key> releases_;  // "press" keys to let go of next frame
+    std::optional<KeyBinder> binder_;  // scripted keys through the bindings, made at the first feed
 };
 
 }  // namespace dh

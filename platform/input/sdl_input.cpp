@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
+#include "platform/input/key_binder.h"
 #include "platform/scene/world.h"
 
 namespace dh {
@@ -367,18 +367,7 @@ void InputDevices::end_frame(World& world) { apply_pointer_flags(world); }
 
 InputDevices& input_devices(World& world) {
     if (InputDevices* d = world.subsystem<InputDevices>()) return *d;
-    InputBindings bindings = InputBindings::defaults();
-    const std::filesystem::path file = world.scenes().data_root() / kBindingsFile;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        world.log().warning("input: " + file.string() + " not found; using the built-in bindings");
-    } else {
-        try {
-            bindings = InputBindings::load(file);
-        } catch (const BindingsError& e) {
-            world.log().error(std::string("input: ") + e.what() + "; using the built-in bindings");
-        }
-    }
+    InputBindings bindings = KeyBinder::load_bindings(world);
     auto devices = std::make_unique<InputDevices>(world, std::move(bindings));
     InputDevices& ref = *devices;
     world.add_subsystem(std::move(devices));

@@ -70,6 +70,19 @@ TEST_F(TimelineRun, AxesButtonsAndPointerKeepTheirValuesUntilChanged) {
     EXPECT_EQ(frames_where(f, [](auto& s) { return s.pointer0 && s.pad3; }), (std::vector<int>{3, 4, 5, 6, 7}));
 }
 
+TEST_F(TimelineRun, ScriptedKeysMoveTheBoundAxesAndButtonsAsAKeyboardDoes) {
+    // "d" walks right with the key ramp (3 units a second up and down at dt 0.1); "space" jumps.
+    timeline(R"([{"frame": 1, "key": "d"}, {"frame": 5, "key": "d", "down": false}, {"frame": 2, "press": "space"}])");
+    opts.frames = 8;
+    run_ok();
+    auto f = samples_of("f");
+    ASSERT_EQ(f.size(), 8u);
+    const std::vector<float> expected{0.3f, 0.6f, 0.9f, 1, 0.7f, 0.4f, 0.1f, 0};
+    for (std::size_t i = 0; i < f.size(); ++i) EXPECT_NEAR(f[i].horizontal, expected[i], 1e-6) << "frame " << i + 1;
+    EXPECT_EQ(frames_where(f, [](auto& s) { return s.jump_down; }), (std::vector<int>{2}));
+    EXPECT_EQ(frames_where(f, [](auto& s) { return s.jump; }), (std::vector<int>{2}));
+}
+
 TEST_F(TimelineRun, EventsDueInOneFrameApplyInTimeOrderWhateverTheFileOrder) {
     // With dt 1 every timed event is due in frame 1: "f" must go down at 0.1 and up at 0.5.
     timeline(R"([{"frame": 1, "axis": "Vertical", "value": 1}, {"t": 0.5, "key": "f", "down": false},
