@@ -68,15 +68,6 @@ AudioClip::AudioClip(std::vector<std::int16_t> samples, int channels, int sample
     samples_.resize(samples_.size() - samples_.size() % static_cast<std::size_t>(channels_));
 }
 
-fs::path audio_asset_file(const AssetLibrary& assets, const std::string& path) {
-    fs::path p(path);
-    if (path.empty()) throw AssetError("an audio clip path is empty");
-    if (p.is_absolute()) throw AssetError(path + ": asset paths are relative to the data folder");
-    for (const auto& part : p)
-        if (part == "..") throw AssetError(path + ": asset paths may not leave the data folder");
-    return assets.root() / p;
-}
-
 std::shared_ptr<AudioClip> read_wav_file(const fs::path& file, const std::string& label) {
     std::vector<unsigned char> b = read_bytes(file, label);
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
@@ -165,7 +156,7 @@ std::shared_ptr<AudioClip> load_audio_clip(const nlohmann::json& value, AssetLib
     if (!value.is_string())
         throw AssetError("an audio clip is a path to a .json recipe, a .wav or an .ogg file, or an inline recipe object");
     const std::string path = value.get<std::string>();
-    fs::path file = audio_asset_file(assets, path);
+    fs::path file = assets.resolve(path);
     if (!fs::is_regular_file(file)) throw AssetError(path + ": no such file");
     if (ends_with(path, ".wav")) return read_wav_file(file, path);
     if (ends_with(path, ".ogg")) return read_ogg_file(file, path);

@@ -45,9 +45,6 @@ private:
 /// library's root, or an inline recipe object. Throws AssetError naming the file and problem.
 std::shared_ptr<AudioClip> load_audio_clip(const nlohmann::json& value, AssetLibrary& assets);
 
-/// The file behind an asset path; rejects absolute paths and paths that climb out of the root.
-std::filesystem::path audio_asset_file(const AssetLibrary& assets, const std::string& path);
-
 /// Reads a RIFF WAVE file: integer PCM of 8, 16, 24 or 32 bits or 32/64-bit float, one or two
 /// channels. `label` names the file in errors.
 std::shared_ptr<AudioClip> read_wav_file(const std::filesystem::path& file, const std::string& label);

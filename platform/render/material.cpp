@@ -1,6 +1,5 @@
 #include "platform/render/material.h"
 
-#include "platform/render/asset_files.h"
 
 #include <cmath>
 
@@ -139,7 +138,7 @@ std::shared_ptr<Material> load_material(const nlohmann::json& value, AssetLibrar
     if (value.is_string()) {
         std::string path = value.get<std::string>();
         std::string stem = std::filesystem::path(path).stem().string();
-        return material_from(read_asset_json(assets, path), assets, path, stem);
+        return material_from(assets.read_json(path), assets, path, stem);
     }
     if (value.is_object()) return material_from(value, assets, "inline material", "material");
     throw AssetError("a material is a material file path or an inline {\"kind\": ...} description");

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/render/asset_files.h"
 
 namespace dh {
 
@@ -272,7 +271,7 @@ std::shared_ptr<Mesh> load_mesh(const nlohmann::json& value, AssetLibrary& asset
         if (value.is_string()) {
             std::string s = value.get<std::string>();
             if (s.find('/') == std::string::npos && s.find('.') == std::string::npos) return Mesh::primitive(s);
-            nlohmann::json doc = read_asset_json(assets, s);
+            nlohmann::json doc = assets.read_json(s);
             if (!doc.is_object()) throw AssetError(s + ": a mesh file must hold a JSON object");
             return mesh_from_arrays(doc, s);
         }

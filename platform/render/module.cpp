@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "platform/app/runner.h"
-#include "platform/render/asset_files.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
 #include "platform/render/light.h"
@@ -13,6 +12,7 @@
 #include "platform/render/mesh_grid.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
+#include "platform/render/terrain.h"
 #include "platform/render/texture.h"
 #include "platform/render/anim/anim_module.h"
 #include "platform/render/ui/ui_module.h"
@@ -32,6 +32,7 @@ void register_render_module() {
     r.add<MeshRenderer>("MeshRenderer");
     r.add<Environment>("Environment");
     r.add<MeshGrid>("MeshGrid");
+    r.add<Terrain>("Terrain");
     register_ui_components();
     register_anim_components();
     register_vr_components();

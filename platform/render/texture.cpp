@@ -8,7 +8,6 @@
 
 #include <stb/stb_image.h>
 
-#include "platform/render/asset_files.h"
 
 namespace dh {
 
@@ -163,7 +162,7 @@ std::shared_ptr<Texture> Texture::solid(Color c) {
 namespace {
 
 std::shared_ptr<Texture> load_png(const AssetLibrary& assets, const std::string& path) {
-    std::vector<unsigned char> bytes = read_asset_bytes(assets, path);
+    std::vector<unsigned char> bytes = assets.read_bytes(path);
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!data) throw AssetError(path + ": not a readable image (" + std::string(stbi_failure_reason()) + ")");

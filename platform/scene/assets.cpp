@@ -1,17 +1,43 @@
 #include "platform/scene/assets.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "platform/scene/height_map.h"
+#include "platform/scene/scene_file.h"
+
 namespace dh {
 
-std::filesystem::path AssetLibrary::resolve(const std::string& path) const {
-    namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+AssetLibrary::AssetLibrary(fs::path root) : root_(std::move(root)) { register_loader<HeightMap>(&load_height_map); }
+
+fs::path AssetLibrary::resolve(const std::string& path) const {
     fs::path p(path);
+    if (path.empty()) throw AssetError("an asset path is empty");
     if (p.is_absolute()) throw AssetError(path + ": asset paths are relative to the data folder");
-    fs::path full = (root_ / p).lexically_normal();
-    fs::path root = root_.lexically_normal();
-    // Reject ".." steps that leave the data folder.
-    auto [r, f] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
-    if (r != root.end()) throw AssetError(path + ": leaves the data folder");
-    return full;
+    for (const auto& part : p)
+        if (part == "..") throw AssetError(path + ": asset paths cannot leave the data folder");
+    fs::path direct = root_ / p;
+    if (*p.begin() == "assets" || fs::exists(direct)) return direct;
+    return root_ / "assets" / p;
+}
+
+nlohmann::json AssetLibrary::read_json(const std::string& path) const {
+    fs::path file = resolve(path);
+    if (!fs::exists(file)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
+    try {
+        return read_json_file(file);
+    } catch (const SceneError& e) {
+        throw AssetError(e.what());
+    }
+}
+
+std::vector<unsigned char> AssetLibrary::read_bytes(const std::string& path) const {
+    fs::path file = resolve(path);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace dh

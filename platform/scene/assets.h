@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeindex>
+#include <vector>
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -43,12 +44,19 @@ public:
     /// asset root, or an inline description) and the library itself.
     using Loader = std::function<std::shared_ptr<Asset>(const nlohmann::json& value, AssetLibrary&)>;
 
-    explicit AssetLibrary(std::filesystem::path root = {}) : root_(std::move(root)) {}
+    /// A library under `root`, with the loaders of the engine's own asset kinds (height maps).
+    explicit AssetLibrary(std::filesystem::path root = {});
 
     const std::filesystem::path& root() const { return root_; }
     void set_root(std::filesystem::path root) { root_ = std::move(root); }
-    /// Absolute path of an asset path; rejects paths that leave the asset root.
+    /// The file of an asset path: "assets/x/y.png" or "x/y.png" (taken under assets/ unless it
+    /// exists as given), under the asset root. Throws AssetError for an empty or absolute path
+    /// and for one that climbs out with "..".
     std::filesystem::path resolve(const std::string& path) const;
+    /// Reads and parses a JSON asset file; errors name the path and the problem.
+    nlohmann::json read_json(const std::string& path) const;
+    /// Reads a whole asset file; throws AssetError naming the path when it cannot.
+    std::vector<unsigned char> read_bytes(const std::string& path) const;
 
     template <class T>
     void register_loader(std::function<std::shared_ptr<T>(const nlohmann::json&, AssetLibrary&)> fn) {

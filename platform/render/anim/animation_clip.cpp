@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/render/asset_files.h"
 
 namespace dh {
 
@@ -102,7 +101,7 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(const nlohmann::json& j, con
 std::shared_ptr<AnimationClip> load_animation_clip(const nlohmann::json& value, AssetLibrary& assets) {
     if (value.is_string()) {
         const std::string path = value.get<std::string>();
-        const nlohmann::json doc = read_asset_json(assets, path);
+        const nlohmann::json doc = assets.read_json(path);
         auto clip = AnimationClip::parse(doc, path);
         if (clip->name.empty()) clip->name = std::filesystem::path(path).stem().string();
         return clip;

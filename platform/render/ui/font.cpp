@@ -8,7 +8,6 @@
 
 #include <stb_truetype.h>
 
-#include "platform/render/asset_files.h"
 
 namespace dh {
 
@@ -248,7 +247,7 @@ std::shared_ptr<Font> load_font(const nlohmann::json& value, AssetLibrary& asset
     const std::string path = value.get<std::string>();
     if (path == "default") return Font::default_font();
     if (path.starts_with("/usr/share/fonts/")) return Font::from_file(path);
-    return Font::from_bytes(read_asset_bytes(assets, path), path);
+    return Font::from_bytes(assets.read_bytes(path), path);
 }
 
 std::u32string decode_utf8(std::string_view s) {

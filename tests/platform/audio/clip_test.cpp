@@ -143,7 +143,7 @@ TEST(AudioClipFiles, AssetPathsAreCheckedAndLoadedOnce) {
     };
     const Case cases[] = {
         {"assets/sounds/no_such_sound.json", "assets/sounds/no_such_sound.json: no such file"},
-        {"../outside.wav", "../outside.wav: asset paths may not leave the data folder"},
+        {"../outside.wav", "../outside.wav: asset paths cannot leave the data folder"},
         {"/etc/passwd", "/etc/passwd: asset paths are relative to the data folder"},
         {"README.md", "README.md: unknown audio file type (expected .json, .wav or .ogg)"},
         {42, "an audio clip is a path to a .json recipe, a .wav or an .ogg file, or an inline recipe object"},
