@@ -37,7 +37,7 @@ bool KeyBinder::held(const std::vector<Key>& keys, const std::vector<PadButton>&
     return false;
 }
 
-void KeyBinder::update(Input& in, float dt) {
+void KeyBinder::update_buttons(Input& in) {
     for (int b = 0; b < static_cast<int>(Button::Count); ++b) {
         const ButtonBinding& binding = bindings_.buttons[b];
         const bool h = held(binding.keys, binding.pad);
@@ -45,16 +45,31 @@ void KeyBinder::update(Input& in, float dt) {
         last_button_[b] = h;
         in.set_button(static_cast<Button>(b), h);
     }
+}
+
+std::pair<float, float> KeyBinder::step_axis(Axis a, float dt) {
+    const int i = static_cast<int>(a);
+    const AxisBinding& b = bindings_.axes[i];
+    const float target = (held(b.positive, b.pad_positive) ? 1.0f : 0.0f) - (held(b.negative, b.pad_negative) ? 1.0f : 0.0f);
+    ramp_[i] = ramp_axis(ramp_[i], target, dt, b);
+    return {ramp_[i], target};
+}
+
+void KeyBinder::write_axis(Input& in, Axis a, float value, float raw) {
+    const int i = static_cast<int>(a);
+    if (value == last_axis_[i] && raw == last_raw_[i]) return;
+    last_axis_[i] = value;
+    last_raw_[i] = raw;
+    in.set_axis(a, value, raw);
+}
+
+void KeyBinder::update(Input& in, float dt) {
+    update_buttons(in);
     for (int i = 0; i < static_cast<int>(Axis::Count); ++i) {
-        const AxisBinding& b = bindings_.axes[i];
-        const float target = (held(b.positive, b.pad_positive) ? 1.0f : 0.0f) - (held(b.negative, b.pad_negative) ? 1.0f : 0.0f);
-        ramp_[i] = ramp_axis(ramp_[i], target, dt, b);
-        float value = ramp_[i], raw = target;
-        if (b.invert) value = -value, raw = -raw;
-        if (value == last_axis_[i] && raw == last_raw_[i]) continue;
-        last_axis_[i] = value;
-        last_raw_[i] = raw;
-        in.set_axis(static_cast<Axis>(i), value, raw);
+        const Axis a = static_cast<Axis>(i);
+        auto [value, raw] = step_axis(a, dt);
+        if (bindings_.axes[i].invert) value = -value, raw = -raw;
+        write_axis(in, a, value, raw);
     }
 }
 

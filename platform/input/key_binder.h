@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "platform/input/bindings.h"
 #include "platform/input/input.h"
@@ -18,16 +19,31 @@ public:
     explicit KeyBinder(InputBindings bindings) : bindings_(std::move(bindings)) {}
 
     /// The binding file under the world's data root, or the built-in bindings with a log line
-    /// when it is missing or unusable (the devices load theirs the same way).
+    /// when it is missing or unusable.
     static InputBindings load_bindings(World& world);
 
+    const InputBindings& bindings() const { return bindings_; }
+    void set_bindings(InputBindings b) { bindings_ = std::move(b); }
+
     void set_key(Key k, bool down);
+    bool key(Key k) const { return k != Key::None && k < Key::Count && keys_[static_cast<int>(k)]; }
     void set_pad_button(int i, bool down);
+    /// Every held controller button at once, a bit per button in the mapping's order.
+    void set_pad_buttons(std::uint32_t held) { pads_ = held; }
 
     /// Writes the named buttons and axes whose bound keys changed their value since the last
     /// write, so a value set directly (an axis event) stands until a bound key moves it.
     /// Called once a frame, after the keys of the frame were set; `dt` drives the ramps.
     void update(Input& in, float dt);
+
+    // The parts of update() for input that adds more to the axes (the devices' sticks and mouse).
+
+    /// Writes the named buttons whose held state changed since the last write.
+    void update_buttons(Input& in);
+    /// One ramp step of a key-driven axis: its value and its target (the raw value).
+    std::pair<float, float> step_axis(Axis a, float dt);
+    /// Writes an axis when value or raw differs from what was written last.
+    void write_axis(Input& in, Axis a, float value, float raw);
 
 private:
     bool held(const std::vector<Key>& keys, const std::vector<PadButton>& pads) const;

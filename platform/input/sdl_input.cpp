@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/key_binder.h"
 #include "platform/scene/world.h"
 
 namespace dh {
@@ -66,7 +65,7 @@ float normalise(Sint16 v) { return std::clamp(static_cast<float>(v) / 32767.0f, 
 
 }  // namespace
 
-InputDevices::InputDevices(World& world, InputBindings bindings) : bindings_(std::move(bindings)) {
+InputDevices::InputDevices(World& world, InputBindings bindings) : keys_(std::move(bindings)) {
     for (std::uint32_t flag : {SDL_INIT_EVENTS, SDL_INIT_GAMECONTROLLER}) {
         if (SDL_InitSubSystem(flag) == 0)
             sdl_flags_ |= flag;
@@ -120,6 +119,7 @@ void InputDevices::pad_button(SDL_JoystickID id, int button, bool down) {
 void InputDevices::sync_pad_buttons(World& world) {
     std::uint32_t held = 0;
     for (const Pad& p : pads_) held |= p.buttons;
+    keys_.set_pad_buttons(held);
     std::uint32_t changed = held ^ last_pads_;
     for (int i = 0; i < SDL_CONTROLLER_BUTTON_MAX; ++i) {
         std::uint32_t bit = 1u << i;
@@ -138,15 +138,6 @@ void InputDevices::sync_pointer_button(World& world, int i) {
     if (held == last_pointer_[i]) return;
     last_pointer_[i] = held;
     world.input().set_pointer_button(i, held);
-}
-
-bool InputDevices::held(const std::vector<Key>& keys, const std::vector<PadButton>& pads) const {
-    for (Key k : keys)
-        if (keys_[static_cast<int>(k)]) return true;
-    for (PadButton b : pads)
-        for (const Pad& p : pads_)
-            if (p.buttons & (1u << static_cast<int>(b))) return true;
-    return false;
 }
 
 Vec2 InputDevices::to_screen(World& world, std::uint32_t window_id, float x, float y, bool normalised) const {
@@ -175,7 +166,7 @@ void InputDevices::handle(World& world, const SDL_Event& e) {
                 if (down) in.mark_any_down();
                 break;
             }
-            keys_[static_cast<int>(k)] = down;
+            keys_.set_key(k, down);
             in.set_key(k, down);
             break;
         }
@@ -235,8 +226,8 @@ void InputDevices::handle(World& world, const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // Nothing stays held while another window has the keyboard and mouse.
                 for (int i = 0; i < static_cast<int>(Key::Count); ++i)
-                    if (keys_[i]) {
-                        keys_[i] = false;
+                    if (keys_.key(static_cast<Key>(i))) {
+                        keys_.set_key(static_cast<Key>(i), false);
                         in.set_key(static_cast<Key>(i), false);
                     }
                 for (int i = 0; i < Input::kPointerButtons; ++i) {
@@ -249,13 +240,7 @@ void InputDevices::handle(World& world, const SDL_Event& e) {
         default: break;
     }
     // Named buttons follow at once, so a press and release within one frame still shows its edges.
-    for (int b = 0; b < static_cast<int>(Button::Count); ++b) {
-        const ButtonBinding& binding = bindings_.buttons[b];
-        bool h = held(binding.keys, binding.pad);
-        if (h == last_button_[b]) continue;
-        last_button_[b] = h;
-        in.set_button(static_cast<Button>(b), h);
-    }
+    keys_.update_buttons(in);
 }
 
 float InputDevices::stick_value(StickAxis axis, float dead_zone) const {
@@ -292,10 +277,10 @@ float InputDevices::stick_value(StickAxis axis, float dead_zone) const {
 void InputDevices::update_named(World& world, float dt) {
     Input& in = world.input();
     for (int i = 0; i < static_cast<int>(Axis::Count); ++i) {
-        const AxisBinding& b = bindings_.axes[i];
-        const float target = (held(b.positive, b.pad_positive) ? 1.0f : 0.0f) - (held(b.negative, b.pad_negative) ? 1.0f : 0.0f);
-        ramp_[i] = ramp_axis(ramp_[i], target, dt, b);
-        float value = ramp_[i], raw = target, delta = 0;
+        const Axis axis = static_cast<Axis>(i);
+        const AxisBinding& b = keys_.bindings().axes[i];
+        auto [value, raw] = keys_.step_axis(axis, dt);
+        float delta = 0;
         const float stick = stick_value(b.stick, b.dead_zone);
         if (b.stick_speed > 0) {
             delta += stick * b.stick_speed * dt;
@@ -310,10 +295,7 @@ void InputDevices::update_named(World& world, float dt) {
         if (b.invert) value = -value, raw = -raw;
         // The devices write only when their value changes, so a value set by the timeline stands
         // until a device moves.
-        if (value == last_axis_[i] && raw == last_raw_[i]) continue;
-        last_axis_[i] = value;
-        last_raw_[i] = raw;
-        in.set_axis(static_cast<Axis>(i), value, raw);
+        keys_.write_axis(in, axis, value, raw);
     }
     mouse_delta_ = Vec2(0);
     touch_delta_ = Vec2(0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/input/bindings.h"
+#include "platform/input/key_binder.h"
 #include "platform/scene/subsystem.h"
 
 namespace dh {
@@ -35,8 +36,8 @@ public:
     int add_event_listener(EventListener listener);
     void remove_event_listener(int id);
 
-    const InputBindings& bindings() const { return bindings_; }
-    void set_bindings(InputBindings b) { bindings_ = std::move(b); }
+    const InputBindings& bindings() const { return keys_.bindings(); }
+    void set_bindings(InputBindings b) { keys_.set_bindings(std::move(b)); }
     /// Controllers open now.
     int controller_count() const { return static_cast<int>(pads_.size()); }
     /// Whether SDL accepted the last pointer lock asked for.
@@ -69,27 +70,22 @@ private:
     void update_named(World& world, float dt);
     void apply_pointer_flags(World& world);
     float stick_value(StickAxis axis, float dead_zone) const;
-    bool held(const std::vector<Key>& keys, const std::vector<PadButton>& pads) const;
     Vec2 to_screen(World& world, std::uint32_t window_id, float x, float y, bool normalised) const;
     float frame_seconds(World& world);
 
-    InputBindings bindings_;
     std::uint32_t sdl_flags_ = 0;
     std::vector<Pad> pads_;
     std::vector<Listener> listeners_;
     int next_listener_ = 1;
 
-    // What the devices hold, apart from what the timeline may have written.
-    std::array<bool, static_cast<int>(Key::Count)> keys_{};
+    // What the devices hold, apart from what the timeline may have written; the binder turns
+    // held keys and controller buttons into the named buttons and key ramps.
+    KeyBinder keys_;
     std::array<bool, Input::kPointerButtons> mouse_buttons_{};
     std::vector<SDL_FingerID> fingers_;
     Vec2 mouse_delta_{0}, touch_delta_{0};
 
     // The device values written last, so that a value scripted meanwhile stands until the devices change.
-    std::array<float, static_cast<int>(Axis::Count)> ramp_{};
-    std::array<float, static_cast<int>(Axis::Count)> last_axis_{};
-    std::array<float, static_cast<int>(Axis::Count)> last_raw_{};
-    std::array<bool, static_cast<int>(Button::Count)> last_button_{};
     std::array<bool, Input::kPointerButtons> last_pointer_{};
     std::uint32_t last_pads_ = 0;
 
