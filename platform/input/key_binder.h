@@ -1,7 +1,7 @@
 #pragma once
-// Named buttons and key-driven axes for keys and controller buttons pressed by something other
-// than the devices (the headless runner's timeline), by the same bindings and ramps the devices
-// use, so a scripted "w" walks and a scripted "space" jumps as on a keyboard.
+// Named buttons and key-driven axes from held keys and controller buttons, by the bindings and
+// their ramps. The devices keep one for what they hold and the headless runner's timeline one for
+// what it presses, so a scripted "w" walks and a scripted "space" jumps as on a keyboard.
 
 #include <array>
 #include <cstdint>
