@@ -1,6 +1,10 @@
 #include "platform/app/register_all.h"
 
 #include "core/register.h"
+#include "enemies/register.h"
+#include "events/register.h"
+#include "frontend/register.h"
+#include "interaction/register.h"
 #include "platform/app/runner.h"
 #include "platform/audio/module.h"
 #include "platform/input/module.h"
@@ -17,6 +21,10 @@ void register_all() {
     register_render_module();
     core::register_kinds();
     player::register_kinds();
+    enemies::register_kinds();
+    interaction::register_kinds();
+    events::register_kinds();
+    frontend::register_kinds();
 }
 
 void install_modules(World& world, const RunOptions& options) {
