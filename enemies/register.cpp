@@ -1,7 +1,12 @@
 #include "enemies/register.h"
 
+#include "enemies/AI.h"
+#include "enemies/BasicSlenderTeleport.h"
+#include "enemies/EnemyMove.h"
 #include "enemies/EnemyScript.h"
+#include "enemies/EnemySound.h"
 #include "enemies/StaticScreen.h"
+#include "enemies/spider_move.h"
 #include "platform/scene/registry.h"
 
 namespace dh::enemies {
@@ -10,6 +15,11 @@ void register_kinds() {
     auto& r = ComponentRegistry::instance();
     r.add<EnemyScript>("EnemyScript");
     r.add<StaticScreen>("static screen");
+    r.add<BasicSlenderTeleport>("BasicSlenderTeleport");
+    r.add<AI>("AI");
+    r.add<EnemyMove>("EnemyMove");
+    r.add<spider_move>("spider_move");
+    r.add<EnemySound>("EnemySound");
 }
 
 }  // namespace dh::enemies
