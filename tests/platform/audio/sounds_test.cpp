@@ -163,6 +163,10 @@ void expect_sounds_like_their_names() {
         {"bell_toll", 4, 10, 80, 1200, 0.8},
         {"wind", 8, 30, 20, 1500, 0.8, 0, true},
         {"whispers", 2, 8, 250, 8000, 0.85},
+        {"enemy_sighted", 1, 2.5, 400, 8000, 0.8, 0.8},
+        {"teleporter_drone", 4, 15, 20, 700, 0.85, 0, true},
+        {"scare_growl", 1, 3, 40, 3000, 0.85, 1.2},
+        {"scare_shriek", 1, 3, 500, 6000, 0.75},
     };
     std::size_t covered = 0;
     for (const auto& [name, r] : rendered()) {
