@@ -80,6 +80,29 @@ TEST_F(Stalker, EachFrameTheStalkerIsOffScreenOnScreenOrSeenWithItsMoveAndHealth
     }
 }
 
+TEST_F(Stalker, BothViewBoundsBelongToTheOnScreenUnseenBand) {
+    // Straight ahead the view value is exactly 1: with both bounds at 1 the stalker is neither
+    // off screen nor seen; just below, it is seen.
+    start({scene::player(), scene::stalker({0, 0, 20}, 180, {{"offscreenDotRange", 1}, {"visibleDotRange", 1}})});
+    tw.step(5);
+    EXPECT_FALSE(script().isOffScreen);
+    EXPECT_FALSE(script().isVisible);
+    EXPECT_EQ(script().health, 100);
+    EXPECT_FALSE(tw.logged("Enemy sees Trigger"));
+    start({scene::player(), scene::stalker({0, 0, 20}, 180, {{"offscreenDotRange", 1}, {"visibleDotRange", 0.9999}})});
+    EXPECT_TRUE(script().isVisible);
+}
+
+TEST_F(Stalker, AStalkerStandingOnThePlayersSpotKeepsAValidPlacement) {
+    // No direction to the player: the view value is 0 (off screen) and it walks on as it faces.
+    start({scene::player(), scene::stalker({0, 0, 0}, 90, {{"followDistance", 0}})});
+    tw.step(5);
+    const Vec3 p = enemy_position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z)) << p.x << "," << p.z;
+    EXPECT_GT(p.x, 0.3f);
+    EXPECT_TRUE(script().isOffScreen);
+}
+
 TEST_F(Stalker, TheViewIsThePlayerBodysFacingNotTheCamerasAndWalkingFacesThePlayer) {
     // The camera looks at the stalker; the body looks away: the stalker is off screen and walks.
     json camera = {{"name", "MainCamera"}, {"tag", "MainCamera"}, {"components", {{{"type", "Camera"}}}}};
