@@ -35,14 +35,8 @@ TEST(EnemyKinds, EveryBehaviourIsRegisteredWithTheFieldsTheSceneMaySetInOrder) {
         {"monster_house1_initializer", {"monster"}, {}, {}},
     };
     for (const auto& k : kinds) {
+        expect_kind(k.name, k.fields, k.operations);
         SCOPED_TRACE(k.name);
-        const ComponentType* type = ComponentRegistry::instance().find(k.name);
-        ASSERT_NE(type, nullptr);
-        std::vector<std::string> fields, operations;
-        for (const auto& f : *type->fields) fields.emplace_back(f.name);
-        for (const auto& o : *type->operations) operations.emplace_back(o.name);
-        EXPECT_EQ(fields, k.fields);
-        EXPECT_EQ(operations, k.operations);
         // A scene that tries to set a field the behaviour keeps to itself is refused, by name.
         for (const auto& f : k.not_settable) {
             TestWorld tw;

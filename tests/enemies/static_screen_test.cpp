@@ -6,6 +6,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "tests/enemies/enemies_fixture.h"
+#include "tests/platform/render/draw_fixture.h"
 
 namespace dh::test {
 namespace {
@@ -200,11 +201,7 @@ protected:
     static constexpr int kWidth = 160, kHeight = 90;
     StaticDrawn() {
         register_all();
-        RunOptions o;
-        o.render = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        install_modules(tw.world(), o);
+        install_drawing(tw, kWidth, kHeight);
     }
     /// The frame with a white wall behind the overlay, at this health.
     Image frame_at(float health) {
@@ -214,7 +211,10 @@ protected:
         json cam = scene::camera_with_overlay();
         cam["components"][0]["clear"] = "color";
         cam["components"][0]["background"] = {0, 0, 0, 1};
-        tw.load(scene::objects({cam, wall, scene::still_enemy(health)}).dump());
+        json enemy = scene::still_enemy(health);  // only the render module is installed here
+        enemy["components"] = {enemy["components"][2]};
+        enemy["components"][0]["enemySightedSFX"] = nullptr;
+        tw.load(scene::objects({cam, wall, enemy}).dump());
         tw.step(2);
         return Renderer::of(tw.world())->read_frame();
     }

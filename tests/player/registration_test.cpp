@@ -33,16 +33,7 @@ TEST(PlayerKinds, EveryBehaviourIsRegisteredUnderItsSceneNameWithItsFieldsInOrde
         {"footsteps", {"a"}, {}},
         {"BreathContoller", {"a", "breath", "breath_two"}, {"Play_Breath"}},
     };
-    for (const auto& k : kinds) {
-        SCOPED_TRACE(k.name);
-        const ComponentType* type = ComponentRegistry::instance().find(k.name);
-        ASSERT_NE(type, nullptr);
-        std::vector<std::string> fields, operations;
-        for (const auto& f : *type->fields) fields.emplace_back(f.name);
-        for (const auto& o : *type->operations) operations.emplace_back(o.name);
-        EXPECT_EQ(fields, k.fields);
-        EXPECT_EQ(operations, k.operations);
-    }
+    for (const auto& k : kinds) expect_kind(k.name, k.fields, k.operations);
     EXPECT_NE(ComponentRegistry::instance().find("extended/FPSInputController")->type,
               ComponentRegistry::instance().find("plain/FPSInputController")->type);
     EXPECT_EQ(player::BreathContoller::vol_down, 0.1f);

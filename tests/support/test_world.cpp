@@ -1,5 +1,7 @@
 #include "tests/support/test_world.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <random>
 
@@ -68,6 +70,18 @@ bool TestWorld::logged(const std::string& text) const {
     for (const auto& t : log_texts())
         if (t == text) return true;
     return false;
+}
+
+void expect_kind(const std::string& name, const std::vector<std::string>& fields,
+                 const std::vector<std::string>& operations) {
+    SCOPED_TRACE(name);
+    const ComponentType* type = ComponentRegistry::instance().find(name);
+    ASSERT_NE(type, nullptr);
+    std::vector<std::string> declared, callable;
+    for (const auto& f : *type->fields) declared.emplace_back(f.name);
+    for (const auto& o : *type->operations) callable.emplace_back(o.name);
+    EXPECT_EQ(declared, fields);
+    EXPECT_EQ(callable, operations);
 }
 
 }  // namespace dh::test

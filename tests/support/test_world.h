@@ -59,6 +59,11 @@ private:
     World world_;
 };
 
+/// Expects the kind registered under `name` to declare exactly these fields and operations, in
+/// this order (a failure names the kind).
+void expect_kind(const std::string& name, const std::vector<std::string>& fields,
+                 const std::vector<std::string>& operations);
+
 /// The source folder (scenes/, assets/).
 std::filesystem::path source_dir();
 
