@@ -37,7 +37,7 @@ void StaticScreen::Startup() {
     theMaterial = object().get<MeshRenderer>()->material();
     theMaterial->set_color(kColor, Color{1, 1, 1, 1});
     auto filter = object().get<MeshFilter>();
-    mesh = std::make_shared<Mesh>("ScreenMesh");
+    mesh = std::make_shared<Mesh>();
     filter->set_mesh(mesh);
     mesh->set_name("ScreenMesh");
     Construct();
