@@ -25,11 +25,8 @@ inline json target(std::vector<float> position = {0, 0, 0}) {
 }
 
 /// An object at `position` carrying one component.
-inline json with_component(const std::string& name, std::vector<float> position, json component,
-                           std::vector<json> children = {}) {
-    json o = {{"name", name}, {"position", position}, {"components", {component}}};
-    if (!children.empty()) o["children"] = children;
-    return o;
+inline json with_component(const std::string& name, std::vector<float> position, json component) {
+    return {{"name", name}, {"position", position}, {"components", {component}}};
 }
 
 }  // namespace scene

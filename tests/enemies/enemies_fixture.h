@@ -25,7 +25,6 @@ struct Sound {
     json source;  ///< the source's object path, null for a sound played at a point
     json position;
     float volume = 0;
-    std::string clip;
 };
 
 class EnemyTest : public CoreTest {
@@ -34,7 +33,7 @@ public:
         tw->trace().set_listener([this](const json& e) {
             if (e.value("event", "") != "sound") return;
             sounds.push_back(Sound{e.value("frame", std::uint64_t{0}), e.value("source", json()),
-                                   e.value("position", json()), e.value("volume", 0.0f), e.value("clip", "")});
+                                   e.value("position", json()), e.value("volume", 0.0f)});
         });
     }
     std::uint64_t frame() { return tw->time().frame(); }

@@ -216,7 +216,7 @@ TEST_F(Stalker, DistanceTestsAreStrict) {
     EXPECT_FALSE(script().isVisible);
     EXPECT_LT(enemy_position().z, 25);
     EXPECT_EQ(script().health, 100);
-    EXPECT_TRUE(tw.log_texts().empty() || !tw.logged("Enemy sees Trigger"));
+    EXPECT_FALSE(tw.logged("Enemy sees Trigger"));
 }
 
 TEST_F(Stalker, ReduceDistanceByNameShortensTheFollowDistanceAndANegativeOneActsAsItsSize) {
