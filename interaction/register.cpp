@@ -1,7 +1,9 @@
 #include "interaction/register.h"
 
+#include "interaction/Detection.h"
 #include "interaction/Door.h"
 #include "interaction/Door_close_one.h"
+#include "interaction/DropObject.h"
 #include "platform/scene/registry.h"
 
 namespace dh::interaction {
@@ -10,6 +12,8 @@ void register_kinds() {
     auto& r = ComponentRegistry::instance();
     r.add<Door>("Door");
     r.add<Door_close_one>("Door_close_one");
+    r.add<Detection>("Detection");
+    r.add<DropObject>("DropObject");
 }
 
 }  // namespace dh::interaction
