@@ -1,0 +1,69 @@
+#include <string>
+
+#include "interaction/Detection.h"
+#include "interaction/Door.h"
+#include "platform/physics/physics.h"
+#include "tests/interaction/interaction_fixture.h"
+
+namespace dh::test {
+namespace {
+
+using interaction::Door;
+
+class DoorsScene : public InteractionTest {
+protected:
+    DoorsScene() {
+        tw->scenes().replace(build_scene(tw.world(), source_dir() / "scenes" / "doors.json", "doors", -1));
+        step();
+    }
+    Door& door(const std::string& name) { return *tw.object("hinge/" + name).get<Door>(); }
+};
+
+TEST_F(DoorsScene, EachDoorSwingsIntoTheSpaceBehindItsOpening) {
+    struct Case {
+        const char* door;
+        Vec3 axis;    // the world axis along which it must move
+        float beyond; // where its centre ends up along that axis
+        bool more;    // beyond is a lower bound (else an upper one)
+    };
+    for (Case c : {Case{"DoorLeft", kForward, 4.1f, true}, Case{"DoorRight", kForward, -4.1f, false},
+                   Case{"DoorOnce", kForward, -4.1f, false}, Case{"DoorWideZ", kRight, -4.1f, false},
+                   Case{"DoorHidden", kRight, 3.9f, false}}) {
+        SCOPED_TRACE(c.door);
+        Door& d = door(c.door);
+        d.open_now();
+        run_until_still(d);
+        const float along = glm::dot(d.object().placement().position(), c.axis);
+        if (c.more) {
+            EXPECT_GT(along, c.beyond);
+        } else {
+            EXPECT_LT(along, c.beyond);
+        }
+    }
+    EXPECT_EQ(door("DoorOnce").n, 1);
+}
+
+TEST_F(DoorsScene, PartitionHidesTheCupboardDoorFromTheMiddleOfTheRoom) {
+    auto look = [&] { return physics(tw.world()).raycast(Vec3{0, 1.7f, 2.2f}, kRight, 4); };
+    ASSERT_TRUE(look());
+    EXPECT_EQ(look()->object->name(), "Partition");
+    tw.object("Partition").set_active(false);
+    ASSERT_TRUE(look()) << "without the partition the door is in reach";
+    EXPECT_EQ(look()->object->name(), "DoorHidden");
+}
+
+TEST_F(DoorsScene, DroppedCratesLandInsideTheRoom) {
+    step(150);
+    for (int i = 1; i <= 5; ++i) {
+        const Vec3 p = tw.object("DropCrate" + std::to_string(i)).placement().position();
+        EXPECT_GT(p.x, -4);
+        EXPECT_LT(p.x, 4);
+        EXPECT_GT(p.z, -4);
+        EXPECT_LT(p.z, 4);
+        EXPECT_GT(p.y, 0);
+        EXPECT_LT(p.y, 0.5f) << "lying on the floor";
+    }
+}
+
+}  // namespace
+}  // namespace dh::test
