@@ -28,7 +28,7 @@ TEST_F(DoorsScene, EachDoorSwingsIntoTheSpaceBehindItsOpening) {
     };
     for (Case c : {Case{"DoorLeft", kForward, 4.1f, true}, Case{"DoorRight", kForward, -4.1f, false},
                    Case{"DoorOnce", kForward, -4.1f, false}, Case{"DoorWideZ", kRight, -4.1f, false},
-                   Case{"DoorHidden", kRight, 3.9f, false}}) {
+                   Case{"DoorHidden", kRight, 4.0f, false}}) {
         SCOPED_TRACE(c.door);
         Door& d = door(c.door);
         d.open_now();
@@ -44,7 +44,7 @@ TEST_F(DoorsScene, EachDoorSwingsIntoTheSpaceBehindItsOpening) {
 }
 
 TEST_F(DoorsScene, PartitionHidesTheCupboardDoorFromTheMiddleOfTheRoom) {
-    auto look = [&] { return physics(tw.world()).raycast(Vec3{0, 1.7f, 2.2f}, kRight, 4); };
+    auto look = [&] { return physics(tw.world()).raycast(Vec3{0.5f, 1.7f, 2.2f}, kRight, 4); };
     ASSERT_TRUE(look());
     EXPECT_EQ(look()->object->name(), "Partition");
     tw.object("Partition").set_active(false);
