@@ -1,5 +1,5 @@
-#include <cmath>
-#include <optional>
+#include <algorithm>
+#include <string>
 
 #include "interaction/Door.h"
 #include "interaction/Door_close_one.h"
