@@ -28,7 +28,7 @@ json static_box(Vec3 at, Vec3 size) {
 }
 
 /// 100 rooms 3 units wide with a floor tile and a pillar each, and `doors` doors (at most 100),
-/// alternating hinge sides and widths along x and z; they swing slowly, so none ends in a run.
+/// alternating hinge sides and widths along x and z; they swing slowly (some 9000 frames a swing).
 json door_house(int doors) {
     json objects = json::array();
     constexpr int kRooms = 10;
@@ -75,7 +75,7 @@ void BM_DoorSwingFrame(benchmark::State& state) {
     std::int64_t frames = 0;
     for (auto _ : state) {
         world.step(0);
-        if (++frames % 1000 == 0) {
+        if (++frames % 100 == 0) {  // a door that has come to rest swings back at once
             state.PauseTiming();
             start_swings();
             state.ResumeTiming();
