@@ -1,7 +1,10 @@
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "interaction/Detection.h"
 #include "interaction/Door.h"
+#include "platform/app/runner.h"
 #include "platform/physics/physics.h"
 #include "tests/interaction/interaction_fixture.h"
 
@@ -63,6 +66,42 @@ TEST_F(DoorsScene, DroppedCratesLandInsideTheRoom) {
         EXPECT_GT(p.y, 0);
         EXPECT_LT(p.y, 0.5f) << "lying on the floor";
     }
+}
+
+// As a person tries it: walk up to the door ahead, press E, and it swings open about its hinge.
+TEST(DoorsRun, WalkingUpAndPressingEOpensTheDoorAhead) {
+    TempDir dir;
+    RunOptions opts;
+    opts.scene = "doors";
+    opts.prefs = dir / "prefs.json";
+    opts.trace = dir / "trace.jsonl";
+    opts.input = dir / "timeline.json";
+    opts.dt = 0.02;
+    opts.seconds = 7;
+    opts.watch = {"Reach:Detection.InReach", "hinge/DoorLeft:Door.Running"};
+    opts.development = false;
+    std::ofstream(opts.input) << R"([{"t": 2.3, "key": "w"}, {"t": 2.8, "key": "w", "down": false},
+                                    {"t": 3.2, "press": "e"}])";
+    ::testing::internal::CaptureStderr();
+    const int status = dh::run(opts);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << err;
+
+    std::vector<std::pair<std::uint64_t, bool>> reach, running;
+    std::ifstream in(opts.trace);
+    for (std::string line; std::getline(in, line);) {
+        const json e = json::parse(line);
+        if (e["event"] != "watch") continue;
+        auto& list = e["watch"] == "Reach:Detection.InReach" ? reach : running;
+        list.emplace_back(e["frame"].get<std::uint64_t>(), e["value"].get<bool>());
+    }
+    ASSERT_GE(reach.size(), 2u);
+    EXPECT_TRUE(reach[1].second);
+    EXPECT_LT(reach[1].first, 160u) << "the door is in reach before E goes down";
+    ASSERT_EQ(running.size(), 3u) << "still, swinging, still";
+    EXPECT_EQ(running[1], (std::pair<std::uint64_t, bool>{160, true})) << "E at 3.2 s is frame 160";
+    EXPECT_FALSE(running[2].second);
+    EXPECT_GT(running[2].first, 260u);
 }
 
 }  // namespace
