@@ -1,0 +1,149 @@
+#pragma once
+// Shared set-up of the scripted-event tests: a headless world with every module installed, the
+// sounds started each frame (from the trace), a body that is carried into trigger volumes, and
+// scene pieces built as JSON values.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/GameGlobals.h"
+#include "platform/app/register_all.h"
+#include "platform/app/runner.h"
+#include "platform/audio/audio_source.h"
+#include "platform/scene/behaviour.h"
+#include "tests/support/test_world.h"
+
+namespace dh::test {
+
+/// Stands in for a door: counts the swings started on it.
+struct TestDoor : Behaviour {
+    int swings = 0;
+    void Open() { ++swings; }
+    static constexpr auto operations = std::tuple{operation("Open", &TestDoor::Open)};
+};
+
+using Json = nlohmann::json;
+
+/// One sound started on a source, as the trace reports it.
+struct Heard {
+    std::uint64_t frame = 0;
+    double time = 0;
+    std::string source;
+    float volume = 0;
+};
+
+namespace piece {
+
+/// A short tone, synthesised quickly.
+inline Json clip(double freq = 440) {
+    return {{"length", 0.1}, {"layers", Json::array({{{"type", "tone"}, {"freq", freq}}})}};
+}
+
+/// An object with one audio source.
+inline Json source(const std::string& name) {
+    return {{"name", name}, {"components", Json::array({{{"type", "AudioSource"}}})}};
+}
+
+/// A plain object, on or off.
+inline Json thing(const std::string& name, bool active = true) { return {{"name", name}, {"active", active}}; }
+
+/// A box trigger volume 2 units wide at `x` (on the line z = 0) carrying `behaviour`.
+inline Json volume(const std::string& name, double x, Json behaviour) {
+    return {{"name", name},
+            {"position", {x, 1, 0}},
+            {"components", Json::array({{{"type", "BoxCollider"}, {"is_trigger", true}, {"size", {2, 2, 2}}},
+                                        std::move(behaviour)})}};
+}
+
+/// The body carried into the volumes: a kinematic sphere, far from everything at first.
+inline Json body() {
+    return {{"name", "Body"},
+            {"position", {0, 1, -50}},
+            {"components", Json::array({{{"type", "RigidBody"}, {"is_kinematic", true}, {"use_gravity", false}},
+                                        {{"type", "SphereCollider"}, {"radius", 0.2}}})}};
+}
+
+/// A door of one by two units, with the door behaviour.
+inline Json door(const std::string& name, double x) {
+    return {{"name", name},
+            {"position", {x, 1, 5}},
+            {"scale", {1, 2, 0.1}},
+            {"components", Json::array({{{"type", "TestDoor"}}})}};
+}
+
+inline Json scene(Json objects) { return {{"objects", std::move(objects)}}; }
+
+}  // namespace piece
+
+/// A headless world for the scripted events, with a fresh GameGlobals.
+class EventsTest : public ::testing::Test {
+public:
+    EventsTest() {
+        register_all();
+        ComponentRegistry::instance().add<TestDoor>("TestDoor");
+        install_modules(tw.world(), RunOptions{});
+        core::GameGlobals::reset();
+        tw->trace().set_listener([this](const nlohmann::json& e) {
+            if (e.value("event", "") != "sound") return;
+            heard_.push_back(Heard{e.value("frame", std::uint64_t{0}), e.value("t", 0.0) - start_time_,
+                                   e.value("source", std::string()), e.value("volume", 0.0f)});
+        });
+    }
+    ~EventsTest() override { core::GameGlobals::reset(); }
+
+    void load(const Json& doc, const std::string& name = "test") {
+        tw.load(doc.dump(), name);
+        start_time_ = tw->time().time();
+    }
+    void step(int frames = 1) { tw.step(frames); }
+    /// Runs frames until `seconds` of game time have passed since the scene was loaded.
+    void run_until(double seconds) {
+        while (now() < seconds - 1e-9) step();
+    }
+    double now() { return tw->time().time() - start_time_; }
+
+    /// Carries the body into the volume at `path` and runs the frame that reports the entry;
+    /// returns the game time of that frame (since the load).
+    double enter(const std::string& path) {
+        object("Body").placement().set_position(object(path).placement().position());
+        step();
+        return now();
+    }
+    /// Carries the body far away again and runs the frames that report the exit.
+    void leave() {
+        object("Body").placement().set_position(Vec3(0, 1, -50));
+        step(2);
+    }
+
+    SceneObject& object(const std::string& path) { return tw.object(path); }
+    bool on(const std::string& path) { return tw.object(path).active_in_scene(); }
+    template <class T>
+    T& get(const std::string& path) {
+        return tw.get<T>(path);
+    }
+    std::int32_t key(const char* name) { return tw->prefs().get_int(name); }
+    float fkey(const char* name) { return tw->prefs().get_float(name); }
+
+    /// Sounds started on the sources of the object at `path`.
+    std::vector<Heard> heard_from(const std::string& path) const {
+        std::vector<Heard> out;
+        for (const auto& h : heard_)
+            if (h.source == path) out.push_back(h);
+        return out;
+    }
+    /// How many swings were started on the door at `path`.
+    int swings(const std::string& path) { return get<TestDoor>(path).swings; }
+
+    TestWorld tw;
+
+private:
+    std::vector<Heard> heard_;
+    double start_time_ = 0;
+};
+
+}  // namespace dh::test
