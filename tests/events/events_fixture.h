@@ -99,6 +99,7 @@ public:
     void load(const Json& doc, const std::string& name = "test") {
         tw.load(doc.dump(), name);
         start_time_ = tw->time().time();
+        heard_.clear();
     }
     void step(int frames = 1) { tw.step(frames); }
     /// Runs frames until `seconds` of game time have passed since the scene was loaded.
@@ -129,7 +130,7 @@ public:
     std::int32_t key(const char* name) { return tw->prefs().get_int(name); }
     float fkey(const char* name) { return tw->prefs().get_float(name); }
 
-    /// Sounds started on the sources of the object at `path`.
+    /// Sounds started on the sources of the object at `path` since the last load.
     std::vector<Heard> heard_from(const std::string& path) const {
         std::vector<Heard> out;
         for (const auto& h : heard_)
