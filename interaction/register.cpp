@@ -1,11 +1,19 @@
 #include "interaction/register.h"
 
+#include "interaction/Detection.h"
+#include "interaction/Door.h"
+#include "interaction/Door_close_one.h"
+#include "interaction/DropObject.h"
 #include "platform/scene/registry.h"
 
 namespace dh::interaction {
 
 void register_kinds() {
-    [[maybe_unused]] auto& r = ComponentRegistry::instance();
+    auto& r = ComponentRegistry::instance();
+    r.add<Door>("Door");
+    r.add<Door_close_one>("Door_close_one");
+    r.add<Detection>("Detection");
+    r.add<DropObject>("DropObject");
 }
 
 }  // namespace dh::interaction
