@@ -32,7 +32,8 @@ protected:
     static void hide(const Ref<SceneObject>& object) { object->set_active(false); }
     /// One-shot play of `clip` on `source` at `volume`, over whatever the source plays.
     static void play(const Ref<AudioSource>& source, const std::shared_ptr<AudioClip>& clip, float volume);
-    /// Starts the swing of the door on `door` as a routine of this trigger; a swing toggles it.
+    /// Starts the swing `Open` of the Door behaviour on `door` as a routine of this trigger; a
+    /// swing toggles the door.
     void swing(const Ref<SceneObject>& door);
 
     /// True when the stored key reads exactly 1.

@@ -14,18 +14,13 @@
 #include "core/GameGlobals.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
+#include "interaction/Door.h"
 #include "platform/audio/audio_source.h"
 #include "platform/scene/behaviour.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
 
-/// Stands in for a door: counts the swings started on it.
-struct TestDoor : Behaviour {
-    int swings = 0;
-    void Open() { ++swings; }
-    static constexpr auto operations = std::tuple{operation("Open", &TestDoor::Open)};
-};
 
 using Json = nlohmann::json;
 
@@ -68,12 +63,12 @@ inline Json body() {
                                         {{"type", "SphereCollider"}, {"radius", 0.2}}})}};
 }
 
-/// A door of one by two units, with the door behaviour.
+/// A door of one by two units. It counts its completed swings (a limit it never reaches).
 inline Json door(const std::string& name, double x) {
     return {{"name", name},
             {"position", {x, 1, 5}},
             {"scale", {1, 2, 0.1}},
-            {"components", Json::array({{{"type", "TestDoor"}}})}};
+            {"components", Json::array({{{"type", "Door"}, {"TimesMoveable", 1000}}})}};
 }
 
 inline Json scene(Json objects) { return {{"objects", std::move(objects)}}; }
@@ -85,7 +80,6 @@ class EventsTest : public ::testing::Test {
 public:
     EventsTest() {
         register_all();
-        ComponentRegistry::instance().add<TestDoor>("TestDoor");
         install_modules(tw.world(), RunOptions{});
         core::GameGlobals::reset();
         tw->trace().set_listener([this](const nlohmann::json& e) {
@@ -100,6 +94,10 @@ public:
         tw.load(doc.dump(), name);
         start_time_ = tw->time().time();
         heard_.clear();
+        doors_.clear();
+        // Doors hang themselves from a new pivot on their first frame: keep them by name.
+        for (const auto& root : tw->scene().roots())
+            if (auto d = root->get<interaction::Door>()) doors_.emplace_back(root->name(), d);
     }
     void step(int frames = 1) { tw.step(frames); }
     /// Runs frames until `seconds` of game time have passed since the scene was loaded.
@@ -137,13 +135,29 @@ public:
             if (h.source == path) out.push_back(h);
         return out;
     }
-    /// How many swings were started on the door at `path`.
-    int swings(const std::string& path) { return get<TestDoor>(path).swings; }
+    /// The door behaviour of the root object `name` as loaded.
+    interaction::Door& door(const std::string& name) {
+        for (auto& [n, d] : doors_)
+            if (n == name) return *d;
+        throw std::runtime_error("no door " + name);
+    }
+    /// Lets every swing under way finish, then tells how many swings the door has completed.
+    int swings(const std::string& name) {
+        for (int i = 0; i < 400 && door(name).Running; ++i) step();
+        return door(name).n;
+    }
+    /// True when the door stands open (its hinge at the end rotation).
+    bool door_open(const std::string& name) {
+        swings(name);
+        interaction::Door& d = door(name);
+        return glm::abs(glm::dot(d.hinge->placement().rotation(), d.EndRot)) > 0.9999f;
+    }
 
     TestWorld tw;
 
 private:
     std::vector<Heard> heard_;
+    std::vector<std::pair<std::string, Ref<interaction::Door>>> doors_;
     double start_time_ = 0;
 };
 

@@ -116,13 +116,17 @@ TEST_F(House, TheChainInOrderRaisesTheKeysAndSwitchesTheObjectsStepByStep) {
     EXPECT_EQ(gta(), 2);
     EXPECT_FALSE(on("Activator"));
     EXPECT_EQ(swings("DoorAct"), 1);
+    EXPECT_TRUE(door_open("DoorAct"));
     EXPECT_EQ(heard_from("Snd/act").size(), 1u);
 
     // The door triggers swing on every entry and raise "doorone"; then the closing sound plays once.
     visit("DoorOneTrig");
     EXPECT_EQ(key("doorone"), 1);
+    EXPECT_TRUE(door_open("DoorOne"));
     visit("OpenDoorTrig");
+    EXPECT_TRUE(door_open("DoorTwo"));
     visit("OpenDoorTrig");
+    EXPECT_FALSE(door_open("DoorTwo"));  // the second swing shuts it
     EXPECT_EQ(swings("DoorOne"), 1);
     EXPECT_EQ(swings("DoorTwo"), 2);
     EXPECT_EQ(key("doorone"), 1);
