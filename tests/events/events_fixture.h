@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,12 @@ public:
             heard_.push_back(Heard{e.value("frame", std::uint64_t{0}), e.value("t", 0.0) - start_time_,
                                    e.value("source", std::string()), e.value("volume", 0.0f)});
         });
+        tw->set_input_feed([this](World& w) {
+            if (released_) w.input().set_key(*released_, false);
+            released_ = pressed_;
+            if (pressed_) w.input().set_key(*pressed_, true);
+            pressed_.reset();
+        });
     }
     ~EventsTest() override { core::GameGlobals::reset(); }
 
@@ -117,6 +124,12 @@ public:
     void leave() {
         object("Body").placement().set_position(Vec3(0, 1, -50));
         step(2);
+    }
+
+    /// Runs the frame in which `key` goes down; it goes up in the next one.
+    void press(Key key) {
+        pressed_ = key;
+        step();
     }
 
     SceneObject& object(const std::string& path) { return tw.object(path); }
@@ -159,6 +172,7 @@ private:
     std::vector<Heard> heard_;
     std::vector<std::pair<std::string, Ref<interaction::Door>>> doors_;
     double start_time_ = 0;
+    std::optional<Key> pressed_, released_;
 };
 
 }  // namespace dh::test
