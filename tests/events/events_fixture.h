@@ -30,6 +30,7 @@ struct Heard {
     std::uint64_t frame = 0;
     double time = 0;
     std::string source;
+    std::string clip;
     float volume = 0;
 };
 
@@ -86,7 +87,7 @@ public:
         tw->trace().set_listener([this](const nlohmann::json& e) {
             if (e.value("event", "") != "sound") return;
             heard_.push_back(Heard{e.value("frame", std::uint64_t{0}), e.value("t", 0.0) - start_time_,
-                                   e.value("source", std::string()), e.value("volume", 0.0f)});
+                                   e.value("source", std::string()), e.value("clip", std::string()), e.value("volume", 0.0f)});
         });
         tw->set_input_feed([this](World& w) {
             if (released_) w.input().set_key(*released_, false);
@@ -115,14 +116,14 @@ public:
 
     /// Carries the body into the volume at `path` and runs the frame that reports the entry;
     /// returns the game time of that frame (since the load).
-    double enter(const std::string& path) {
-        object("Body").placement().set_position(object(path).placement().position());
+    double enter(const std::string& path, const std::string& body = "Body") {
+        object(body).placement().set_position(object(path).placement().position());
         step();
         return now();
     }
     /// Carries the body far away again and runs the frames that report the exit.
-    void leave() {
-        object("Body").placement().set_position(Vec3(0, 1, -50));
+    void leave(const std::string& body = "Body") {
+        object(body).placement().set_position(Vec3(0, 1, -50));
         step(2);
     }
 
