@@ -89,15 +89,15 @@ def segment(name, variant):
     kids += steps("StepBack", -1.05, -HALF, False, tread)
     if variant == 1:
         lamp = {"name": "Lamp", "position": r([0, -HALF + 2.4, RUN + 0.75]),
-                "components": [{"type": "Light", "kind": "point", "intensity": 0.9, "range": 6,
+                "components": [{"type": "Light", "kind": "point", "intensity": 3.2, "range": 9,
                                 "color": [1, 0.72, 0.42, 1]},
-                               {"type": "flicker/Flashlight", "batteryPower": 0.6}]}
+                               {"type": "flicker/Flashlight", "batteryPower": 0.9}]}
     else:
         # The second kind: a dying red bulb and a shut door on the landing.
         lamp = {"name": "Lamp", "position": r([0, -HALF + 2.4, RUN + 0.75]),
-                "components": [{"type": "Light", "kind": "point", "intensity": 0.7, "range": 5,
+                "components": [{"type": "Light", "kind": "point", "intensity": 2.6, "range": 8,
                                 "color": [0.9, 0.25, 0.2, 1]},
-                               {"type": "flicker/Flashlight", "batteryPower": 0.3}]}
+                               {"type": "flicker/Flashlight", "batteryPower": 0.6}]}
         kids.append(box("LandingDoor", [0, -HALF + 1.0, RUN + 1.48], [1.0, 2.0, 0.05], DARK_WOOD, collider=False))
     kids.append(lamp)
     return {"name": name, "active": False, "children": kids}
@@ -119,6 +119,9 @@ def main():
             c.update({"max_forward_speed": 2.5, "max_sideways_speed": 2, "max_backward_speed": 2})
     camera = json.loads(json.dumps(BY_NAME["MainCamera"]))
     camera["position"] = [1.2, 1.8, -11]
+    for c in camera["components"]:
+        if c["type"] == "Camera":
+            c["background"] = [0.01, 0.008, 0.01, 1]
     camera["children"].append(
         {"name": "fader", "active": False, "position": [0, 0, 1], "scale": [4, 2.5, 1],
          "components": [{"type": "MeshFilter", "mesh": "quad"},
@@ -144,7 +147,7 @@ def main():
         box("StairWallLeft", [-2.05, 1.7, RUN / 2 - 0.75], [0.1, 2.8, RUN + 1.5], WALL),
         box("StairWallFar", [0, 1.7, RUN + 1.55], [4.2, 2.8, 0.1], WALL),
         {"name": "HallLamp", "position": [0, 2.7, -8],
-         "components": [{"type": "Light", "kind": "point", "intensity": 0.7, "range": 7, "color": [1, 0.8, 0.55, 1]},
+         "components": [{"type": "Light", "kind": "point", "intensity": 1.6, "range": 10, "color": [1, 0.8, 0.55, 1]},
                         {"type": "flicker/Flashlight", "batteryPower": 0.4}]},
         {"name": "TopSpot", "position": [1.2, 0.05, -1.2]},
     ]}
@@ -181,8 +184,8 @@ def main():
                 "children": [segment("loopSegment_01", 1), segment("loopSegment_02", 2)]}
 
     env = {"name": "Environment", "components": [
-        {"type": "Environment", "fog": True, "fog_mode": "exp2", "fog_density": 0.12,
-         "fog_color": [0.015, 0.012, 0.015, 1], "ambient": [0.035, 0.03, 0.03, 1]}]}
+        {"type": "Environment", "fog": True, "fog_mode": "exp2", "fog_density": 0.08,
+         "fog_color": [0.015, 0.012, 0.015, 1], "ambient": [0.1, 0.085, 0.08, 1]}]}
 
     objects = [BY_NAME["Main"], player, camera, sounds, BY_NAME["ShockEffects"], env, hall, stairway,
                figure, scare_light, stair_sounds] + triggers
