@@ -86,8 +86,9 @@ public:
         core::GameGlobals::reset();
         tw->trace().set_listener([this](const nlohmann::json& e) {
             if (e.value("event", "") != "sound") return;
-            heard_.push_back(Heard{e.value("frame", std::uint64_t{0}), e.value("t", 0.0) - start_time_,
-                                   e.value("source", std::string()), e.value("clip", std::string()), e.value("volume", 0.0f)});
+            auto text = [&e](const char* key) { return e.contains(key) && e[key].is_string() ? e[key].get<std::string>() : ""; };
+            heard_.push_back(Heard{e.value("frame", std::uint64_t{0}), e.value("t", 0.0) - start_time_, text("source"),
+                                   text("clip"), e.value("volume", 0.0f)});
         });
         tw->set_input_feed([this](World& w) {
             if (released_) w.input().set_key(*released_, false);

@@ -163,6 +163,8 @@ void expect_sounds_like_their_names() {
         {"bell_toll", 4, 10, 80, 1200, 0.8},
         {"wind", 8, 30, 20, 1500, 0.8, 0, true},
         {"whispers", 2, 8, 250, 8000, 0.85},
+        {"key_pickup", 1.5, 3, 20, 6000, 0.8, 0.8},
+        {"spiders_scuttle", 4, 8, 800, 10000, 0.7},
     };
     std::size_t covered = 0;
     for (const auto& [name, r] : rendered()) {
