@@ -1,5 +1,5 @@
-#include <cmath>
-#include <optional>
+#include <algorithm>
+#include <string>
 
 #include "interaction/Door.h"
 #include "interaction/Door_close_one.h"
@@ -162,20 +162,45 @@ TYPED_TEST(DoorSwing, DefaultDoorOpensAboutItsLeftEdgeThenClosesThenOpensWithout
     }
 }
 
-TYPED_TEST(DoorSwing, SwingStartedHalfWayKeepsTheDirectionAndBothCount) {
-    TypeParam& d = this->load_door({{"TimesMoveable", 10}});
-    this->swing(d);
-    this->step(10);
-    const double half_way = this->turn_to(d, d.EndRot);
-    ASSERT_GT(half_way, 20);
-    this->swing(d);
-    EXPECT_EQ(d.State, 0);
-    EXPECT_LT(this->turn_to(d, d.EndRot), half_way) << "the second routine pushes the same way";
-    this->run_until_still(d);
-    EXPECT_LE(this->turn_to(d, d.EndRot), 0.01);
-    this->step();
-    EXPECT_EQ(d.n, 2);
-    EXPECT_FALSE(d.Running);
+TYPED_TEST(DoorSwing, SecondSwingDuringTheFirstKeepsTheDirectionAndBothCount) {
+    TypeParam& alone = this->load_door();
+    this->swing(alone);
+    const int single = this->run_until_still(alone);
+    // Asked twice in a row, and again half-way through the swing.
+    for (int gap : {0, 10}) {
+        SCOPED_TRACE("second swing after " + std::to_string(gap) + " frames");
+        TypeParam& d = this->load_door({{"TimesMoveable", 10}});
+        this->swing(d);
+        this->step(gap);
+        const double before = this->turn_to(d, d.EndRot);
+        this->swing(d);
+        EXPECT_EQ(d.State, 0);
+        EXPECT_LT(this->turn_to(d, d.EndRot), before) << "the second routine pushes the same way";
+        const int frames = gap + this->run_until_still(d);
+        EXPECT_LT(frames, single) << "two routines close the gap sooner";
+        EXPECT_LE(this->turn_to(d, d.EndRot), 0.01);
+        this->step();
+        EXPECT_EQ(d.n, 2);
+        EXPECT_FALSE(d.Running);
+    }
+}
+
+TEST_F(InteractionTest, HingeIsBuiltOnceWhateverTheDoorGoesThrough) {
+    load(scene_of(json::array({door_object("D", {0, 1, 0}, {0, 0, 0}, {1, 2, 0.05f})})));
+    Door& d = tw.get<Door>("D");
+    step();
+    SceneObject* pivot = d.hinge.get();
+    d.object().set_active(false);
+    step();
+    d.object().set_active(true);
+    pivot->set_active(false);
+    pivot->set_active(true);
+    step(3);
+    int hinges = 0;
+    for (const auto& root : tw->scene().roots()) hinges += root->name() == "hinge" ? 1 : 0;
+    EXPECT_EQ(hinges, 1);
+    EXPECT_EQ(d.hinge.get(), pivot);
+    EXPECT_EQ(d.object().parent(), pivot);
 }
 
 TEST_F(InteractionTest, TimesMoveableLimitsCompletedSwings) {
@@ -283,7 +308,8 @@ TEST_F(InteractionTest, DoorDestroyedMidSwingEndsTheRoutineItsCallerOwns) {
     tw->destroy(*a.hinge);
     step(3);
     EXPECT_EQ(tw->scheduler().live_routines(), routines - 1);
-    EXPECT_FALSE(b.Running);
+    EXPECT_TRUE(tw.logged("missing reference in Door.routine on \"hinge/B\": door"));
+    EXPECT_FALSE(b.Running) << "the other door is untouched";
 }
 
 TEST_F(InteractionTest, SwingBeforeTheSetUpEndsWithoutEffect) {

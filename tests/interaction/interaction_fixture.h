@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameGlobals.h"
-#include "interaction/hinge_swing.h"
+#include "interaction/hinged_door.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
 #include "tests/support/test_world.h"

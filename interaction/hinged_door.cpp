@@ -1,4 +1,4 @@
-#include "interaction/hinge_swing.h"
+#include "interaction/hinged_door.h"
 
 #include <algorithm>
 
