@@ -1,5 +1,7 @@
 #include "events/Level.h"
 
+#include <algorithm>
+
 #include "core/GameGlobals.h"
 #include "core/HUDDisplay.h"
 
