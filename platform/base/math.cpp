@@ -55,6 +55,17 @@ float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
 
+Color lerp(Color a, Color b, float t) {
+    t = clamp01(t);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+float smooth_step(float from, float to, float t) {
+    t = clamp01(t);
+    const float s = t * t * (3 - 2 * t);
+    return to * s + from * (1 - s);
+}
+
 float ping_pong(float t, float length) {
     if (length <= 0) return 0;
     float m = std::fmod(t, length * 2.0f);

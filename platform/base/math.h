@@ -40,6 +40,10 @@ Quat look_rotation(Vec3 forward, Vec3 up = kUp);
 
 float clamp01(float v);
 float lerp(float a, float b, float t);
+/// Colour interpolation a + (b - a)·t per channel, alpha included, t clamped to 0..1.
+Color lerp(Color a, Color b, float t);
+/// Smooth step from `from` to `to`: s = 3t² − 2t³ with t clamped to 0..1, to·s + from·(1 − s).
+float smooth_step(float from, float to, float t);
 /// Bounces t between 0 and length.
 float ping_pong(float t, float length);
 /// Normalised linear interpolation of orientations, t clamped to 0..1.

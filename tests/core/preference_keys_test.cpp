@@ -105,7 +105,14 @@ TEST(PreferenceKeys, NoBehaviourSpellsAKeyOutsideTheOneList) {
             const auto ext = e.path().extension();
             if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
             if (fs::equivalent(e.path(), list)) continue;
-            const std::string text = without_comments(read_text(e.path()));
+            std::string text = without_comments(read_text(e.path()));
+            // A scene-set field may share a key's name (activate_spiders.spiders).
+            for (const auto& k : kKeys)
+                for (const std::string decl = "field(\"" + std::string(k.name) + "\"";;) {
+                    const std::size_t at = text.find(decl);
+                    if (at == std::string::npos) break;
+                    text.erase(at, decl.size());
+                }
             for (const auto& k : kKeys)
                 if (text.find("\"" + std::string(k.name) + "\"") != std::string::npos)
                     stray.push_back(fs::relative(e.path(), root).string() + ": \"" + std::string(k.name) + "\"");

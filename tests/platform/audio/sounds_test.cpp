@@ -167,6 +167,8 @@ void expect_sounds_like_their_names() {
         {"teleporter_drone", 4, 15, 20, 700, 0.85, 0, true},
         {"scare_growl", 1, 3, 40, 3000, 0.85, 1.2},
         {"scare_shriek", 1, 3, 500, 6000, 0.75},
+        {"key_pickup", 1.5, 3, 20, 6000, 0.8, 0.8},
+        {"spiders_scuttle", 4, 8, 800, 10000, 0.7},
     };
     std::size_t covered = 0;
     for (const auto& [name, r] : rendered()) {
