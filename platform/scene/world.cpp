@@ -1,5 +1,7 @@
 #include "platform/scene/world.h"
 
+#include <algorithm>
+
 #include "platform/scene/behaviour.h"
 #include "platform/scene/registry.h"
 
@@ -130,11 +132,31 @@ void World::run_destroys() {
 
 void World::add_subsystem(std::unique_ptr<Subsystem> s) { subsystems_.push_back(std::move(s)); }
 
+int World::add_input_feed(InputFeedOrder order, InputFeed feed) {
+    const int id = next_feed_id_++;
+    auto at = std::upper_bound(input_feeds_.begin(), input_feeds_.end(), order,
+                               [](InputFeedOrder o, const FeedEntry& e) { return o < e.order; });
+    input_feeds_.insert(at, FeedEntry{id, order, std::move(feed)});
+    return id;
+}
+
+void World::remove_input_feed(int id) {
+    std::erase_if(input_feeds_, [id](const FeedEntry& e) { return e.id == id; });
+}
+
+void World::set_input_feed(InputFeed feed) {
+    std::erase_if(input_feeds_, [](const FeedEntry& e) { return e.order == InputFeedOrder::Timeline; });
+    if (feed) add_input_feed(InputFeedOrder::Timeline, std::move(feed));
+}
+
 void World::step(double real_seconds) {
     input_.begin_frame();
     for (auto& s : subsystems_) s->poll_input(*this);
     time_.advance(real_seconds);
-    if (input_feed_) input_feed_(*this);
+    // By copy: a feed may add or remove feeds.
+    const std::vector<FeedEntry> feeds = input_feeds_;
+    for (const FeedEntry& f : feeds) f.fn(*this);
+    for (auto& s : subsystems_) s->dispatch_input(*this);
     scheduler_.begin_frame();
     lifecycle_.run_pending_starts();
 
