@@ -65,12 +65,6 @@ json to_json(Vec3 p) {
     return json::array({r(p.x), r(p.y), r(p.z)});
 }
 
-/// First object at a slash-separated path from a root that is active in the scene.
-SceneObject* find_live(World& world, std::string_view path) {
-    Ref<SceneObject> o = world.find(path);
-    return o.get();
-}
-
 }  // namespace
 
 // ---- Command line ----
@@ -271,17 +265,23 @@ void Bot::fail(World& world, const std::string& what) {
     status_ = Status::Failed;
     const double t = world.time().real_time();
     SceneObject* p = player(world);
-    failure_ = "bot: " + route_.label + ": " + step_label(route_, step_) + ": " + what + "; player " +
-               (p ? "at " + describe(p->placement().position()) : std::string("not in the scene")) + " at t=" +
-               fixed(t) + " s";
-    world.log().error(failure_);
-    emit(world, "failed", failure_);
+    const std::string text = "bot: " + route_.label + ": " + step_label(route_, step_) + ": " + what + "; player " +
+                             (p ? "at " + describe(p->placement().position()) : std::string("not in the scene")) +
+                             " at t=" + fixed(t) + " s";
+    world.log().error(text);
+    emit(world, "failed", text);
 }
 
 void Bot::stop(const std::string& why) {
     if (finished()) return;
     fail(world_, why);
-    write(world_, Steer{});
+    release(world_);
+}
+
+void Bot::release(World& world) {
+    if (held_ != Key::None) set_key(world, held_, false);
+    held_ = Key::None;
+    write(world, Steer{});
 }
 
 void Bot::next_step(World& world) {
@@ -435,7 +435,7 @@ bool Bot::play(World& world, const Route::Step& s, Steer& steer) {
                 return true;
             }
             ScreenControl* control = nullptr;
-            if (SceneObject* o = find_live(world, s.target))
+            if (SceneObject* o = world.find(s.target).get())
                 if (ScreenControl* c = o->get<ScreenControl>().get(); c && c->active_and_enabled()) control = c;
             UiSystem* ui = UiSystem::find(world);
             if (!control || !ui) {
@@ -474,12 +474,8 @@ void Bot::feed(World& world) {
         if (!play(world, route_.steps[step_], steer)) break;
         next_step(world);
     }
-    if (finished()) {
-        if (held_ != Key::None) set_key(world, held_, false);
-        held_ = Key::None;
-        steer = Steer{};
-    }
-    write(world, steer);
+    if (finished()) release(world);
+    else write(world, steer);
 }
 
 }  // namespace dh

@@ -77,10 +77,6 @@ public:
 
     Status status() const { return status_; }
     bool finished() const { return status_ != Status::Running; }
-    /// The reason of a failure (the same text as the log line), empty otherwise.
-    const std::string& failure() const { return failure_; }
-    /// The step being played (the number of steps once done).
-    std::size_t step_index() const { return step_; }
 
     /// Ends a route that has not finished: the run ran out of frames or time.
     void stop(const std::string& why);
@@ -106,13 +102,14 @@ private:
              float& pitch_error) const;
     void write(World& world, const Steer& steer);
     void set_key(World& world, Key k, bool down);
+    /// At the end: lets go of a held key and stops steering.
+    void release(World& world);
 
     World& world_;
     Route route_;
     int feed_id_ = 0;
     KeyBinder binder_;
     Status status_ = Status::Running;
-    std::string failure_;
     std::size_t step_ = 0;
     double step_start_ = -1;  // unscaled seconds when the current step began (-1: not yet)
     int phase_ = 0;           // hold, press and control: 0 not begun, 1 down

@@ -246,5 +246,29 @@ TEST_F(RunnerTest, RoutesSceneRunsUnlessTheCommandLineNamesOne) {
     EXPECT_EQ(run_captured().status, 3);
 }
 
+TEST_F(RunnerTest, CommandLineBotRunNeedsNoLengthAndEndsWithTheRoutesStatus) {
+    auto run_main_with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"dreadhouse", "run", "--data", dir.path().string(), "--prefs", opts.prefs.string(),
+                                   "--trace", opts.trace.string()});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        ::testing::internal::CaptureStderr();
+        int status = dh::run_main(static_cast<int>(argv.size()), argv.data());
+        return std::pair{status, ::testing::internal::GetCapturedStderr()};
+    };
+    // No --seconds, --frames, --dt or --scene: the route's scene at 0.02 s frames until it ends.
+    auto ok = write("ok.json", R"({"scene": "second", "steps": [{"expect_scene": "second"}, {"wait": 0.1}]})");
+    auto [status, err] = run_main_with({"--bot", ok.string()});
+    ASSERT_EQ(status, 0) << err;
+    auto lines = trace();
+    EXPECT_EQ(lines.front().at("name"), "second");
+    EXPECT_EQ(lines.back().at("status"), "done");
+    EXPECT_DOUBLE_EQ(lines.back().at("t").get<double>(), 0.12);  // the wait began in frame 1
+
+    auto bad = write("bad.json", R"({"steps": [{"expect_scene": "second", "timeout": 0.1}]})");
+    EXPECT_EQ(run_main_with({"--bot", bad.string(), "--scene", "main"}).first, 3);
+    EXPECT_EQ(run_main_with({"--bot", (dir / "missing.json").string()}).first, 2);
+}
+
 }  // namespace
 }  // namespace dh::test
