@@ -120,8 +120,13 @@ private:
         int id;
         InputFeedOrder order;
         InputFeed fn;
+        bool removed = false;
     };
+    void insert_feed(FeedEntry e);
     std::vector<FeedEntry> input_feeds_;
+    // While the feeds run, changes wait for the end of the feed step.
+    std::vector<FeedEntry> added_feeds_;
+    bool feeding_ = false;
     int next_feed_id_ = 1;
     std::function<void(World&)> frame_end_;
     std::int64_t fixed_accum_ns_ = 0;
