@@ -110,7 +110,8 @@ Route Route::parse(const std::string& text, const std::string& label) {
     if (!doc.is_object()) throw RouteError(label + ": expected an object {\"steps\": [...]}");
     for (const auto& [k, v] : doc.items()) {
         if (k == "scene") {
-            if (!v.is_string() && !v.is_number_integer()) throw RouteError(label + ": \"scene\" must be a scene name, index or file");
+            if (!v.is_string() && !v.is_number_integer())
+                throw RouteError(label + ": \"scene\" must be a scene name, index or file");
             route.scene = v.is_string() ? v.get<std::string>() : std::to_string(v.get<std::int64_t>());
         } else if (k != "steps" && !k.starts_with("_")) {
             throw RouteError(label + ": unknown key \"" + k + "\" (expected one of: scene, steps)");
@@ -128,7 +129,9 @@ Route Route::parse(const std::string& text, const std::string& label) {
         if (!j.is_object()) bad("expected an object");
         auto number = [&](const char* key, double min, bool allow_min) {
             const json& v = j[key];
-            if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < min || (!allow_min && v.get<double>() == min))
+            const bool ok = v.is_number() && std::isfinite(v.get<double>()) &&
+                            (allow_min ? v.get<double>() >= min : v.get<double>() > min);
+            if (!ok)
                 bad(std::string("\"") + key + "\" must be a number " + (allow_min ? "from " : "above ") + fixed(min, 0));
             return v.get<double>();
         };
@@ -151,7 +154,8 @@ Route Route::parse(const std::string& text, const std::string& label) {
             return *key;
         };
         auto text = [&](const char* k) {
-            if (!j[k].is_string() || j[k].get<std::string>().empty()) bad(std::string("\"") + k + "\" must be a non-empty string");
+            if (!j[k].is_string() || j[k].get<std::string>().empty())
+                bad(std::string("\"") + k + "\" must be a non-empty string");
             return j[k].get<std::string>();
         };
 
@@ -196,8 +200,10 @@ Route Route::parse(const std::string& text, const std::string& label) {
                 allowed.push_back("timeout");
                 break;
             case Kind::ExpectScene:
-                if (j["expect_scene"].is_number_integer()) s.target = std::to_string(j["expect_scene"].get<std::int64_t>());
-                else s.target = text("expect_scene");
+                if (j["expect_scene"].is_number_integer())
+                    s.target = std::to_string(j["expect_scene"].get<std::int64_t>());
+                else
+                    s.target = text("expect_scene");
                 s.timeout = 60;
                 allowed.push_back("timeout");
                 break;
@@ -363,7 +369,9 @@ bool Bot::play(World& world, const Route::Step& s, Steer& steer) {
         case Route::Kind::Go: {
             SceneObject* body = player(world);
             if (!body) {
-                if (timed_out()) fail(world, "no active object tagged \"Player\" in scene \"" + world.scene().name() + "\" for " + fixed(s.timeout, 1) + " s");
+                if (timed_out())
+                    fail(world, "no active object tagged \"Player\" in scene \"" + world.scene().name() + "\" for " +
+                                    fixed(s.timeout, 1) + " s");
                 return false;
             }
             const Vec3 p = body->placement().position();
@@ -440,8 +448,9 @@ bool Bot::play(World& world, const Route::Step& s, Steer& steer) {
             UiSystem* ui = UiSystem::find(world);
             if (!control || !ui) {
                 if (timed_out())
-                    fail(world, !ui ? "no screen UI in this run"
-                                    : "no live on-screen control at \"" + s.target + "\" for " + fixed(s.timeout, 1) + " s");
+                    fail(world, !ui ? std::string("no screen UI in this run")
+                                    : "no live on-screen control at \"" + s.target + "\" for " + fixed(s.timeout, 1) +
+                                          " s");
                 return false;
             }
             // The pointer goes to the centre of the control and the primary button goes down; it

@@ -142,7 +142,8 @@ TEST_F(HouseScene, WithTheFlashlightOnEveryRoomOnTheWayIsReadable) {
         const Image img = renderer->read_frame();
         ASSERT_FALSE(img.rgba.empty());
         double sum = 0;
-        for (std::size_t i = 0; i < img.rgba.size(); i += 4) sum += (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2]) / 3.0;
+        for (std::size_t i = 0; i < img.rgba.size(); i += 4)
+            sum += (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2]) / 3.0;
         const double mean = sum / (img.width * img.height);
         EXPECT_GE(mean, 20.0) << v.name;
         EXPECT_LE(mean, 90.0) << v.name << ": a night house stays dark";
