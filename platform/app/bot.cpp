@@ -53,6 +53,7 @@ float wrap180(float degrees) {
 }
 
 std::string fixed(double v, int decimals = 2) {
+    if (std::abs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;  // no "-0.00"
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
