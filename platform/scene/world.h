@@ -7,6 +7,7 @@
 //   and repeating calls, routine resumptions, late hooks, rendering, GUI pass, end-of-frame
 //   waits, destroys, pending scene load, preference flush.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -5,10 +5,10 @@
 //
 // Controls react at the input dispatch step, after every input feed and before any behaviour's
 // hook: the frame's input goes to all of them, topmost first, so scripted input, the bot and
-// device input behave alike and every behaviour sees a click in the frame it happened. The screen UI is drawn in the renderer's overlay pass; the GUI pass is
-// collected between begin_gui and end_gui and drawn at end_gui over the finished frame (the
-// frame target is still bound then), so it covers the screen UI. Everything but the drawing
-// works without GL.
+// device input behave alike and every behaviour sees a click in the frame it happened. The
+// screen UI is drawn in the renderer's overlay pass; the GUI pass is collected between begin_gui
+// and end_gui and drawn at end_gui over the finished frame (the frame target is still bound
+// then), so it covers the screen UI. Everything but the drawing works without GL.
 
 #include <cstdint>
 #include <memory>

@@ -131,7 +131,7 @@ TEST_F(SandboxBot, WalksTheRouteThroughThePlayerBodyAndReportsEachWaypoint) {
     std::vector<bool> flashlight;
     for (const auto& l : events(lines, "active"))
         if (l.at("object") == "MainCamera/null/flashlight") flashlight.push_back(l.at("active").get<bool>());
-    EXPECT_FALSE(flashlight.empty());
+    EXPECT_EQ(flashlight, (std::vector<bool>{true}));
 
     // Footsteps come from walking.
     int steps = 0;
