@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/app/bot.h"
 #include "platform/app/register_all.h"
 #include "platform/app/timeline.h"
 #include "platform/scene/application.h"
@@ -122,14 +123,24 @@ int run(const RunOptions& o) {
 
     std::optional<Timeline> timeline;
     std::vector<Watch> watches;
+    Bot* bot = nullptr;
     try {
         world.scenes().set_data_root(o.data.empty() ? default_data_root() : o.data);
         world.scenes().load_project();
         install_modules(world, o);
         if (!o.input.empty()) timeline = Timeline::load(o.input);
         for (const auto& spec : o.watch) watches.push_back(parse_watch(spec));
-        auto entry = world.scenes().resolve(o.scene);
-        if (!entry) throw std::runtime_error("unknown scene \"" + o.scene + "\": not an index or name of the scene list, nor a scene file");
+        std::string scene = o.scene;
+        if (!o.bot.empty()) {
+            Route route = Route::load(o.bot);
+            if (route.scene && !o.scene_given) scene = *route.scene;
+            // Before the load, so that the first scene is reported too.
+            auto b = std::make_unique<Bot>(world, std::move(route));
+            bot = b.get();
+            world.add_subsystem(std::move(b));
+        }
+        auto entry = world.scenes().resolve(scene);
+        if (!entry) throw std::runtime_error("unknown scene \"" + scene + "\": not an index or name of the scene list, nor a scene file");
         world.scenes().load_now(*entry);
     } catch (const std::exception& e) {
         std::cerr << "dreadhouse: " << e.what() << "\n";
@@ -149,21 +160,31 @@ int run(const RunOptions& o) {
     std::vector<double> frame_ms;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
-        if (o.frames && world.time().frame() >= *o.frames) break;
-        if (o.seconds && world.time().real_time() >= *o.seconds - 1e-9) break;
+        if (o.frames && world.time().frame() >= *o.frames) {
+            if (bot) bot->stop("the run's " + std::to_string(*o.frames) + " frames are over");
+            break;
+        }
+        if (o.seconds && world.time().real_time() >= *o.seconds - 1e-9) {
+            if (bot) bot->stop("the run's " + std::to_string(*o.seconds) + " s are over");
+            break;
+        }
         auto start = std::chrono::steady_clock::now();
         double real = std::chrono::duration<double>(start - last).count();
         last = start;
         world.step(real);
         if (o.stats) frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (world.app().quit_requested()) break;
+        if (world.app().quit_requested()) {
+            if (bot) bot->stop("the game quit");
+            break;
+        }
+        if (bot && bot->finished()) break;
     }
     for (auto& s : world.subsystems()) s->shutdown(world);
     if (o.stats)
         std::printf("frames %llu, frame time median %.3f ms, p99 %.3f ms\n",
                     static_cast<unsigned long long>(world.time().frame()), percentile(frame_ms, 0.5),
                     percentile(frame_ms, 0.99));
-    return 0;
+    return bot && bot->status() == Bot::Status::Failed ? 3 : 0;
 }
 
 int run_main(int argc, char** argv) {
@@ -207,19 +228,24 @@ int run_main(int argc, char** argv) {
     run_cmd->add_option("--audio-out", headless.audio_out, "write what was heard to this WAV file");
     run_cmd->add_flag("--render", headless.render, "render every frame offscreen");
     run_cmd->add_option("--screenshot", headless.screenshot, "with --render: write the last frame as PNG");
+    add_bot_options(cli, *run_cmd, play, headless);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e) == 0 ? 0 : 2;  // --help and --version end normally
     }
+    headless.scene_given = run_cmd->count("--scene") > 0;
+    play.scene_given = cli.count("--scene") > 0;
     if (*run_cmd) {
-        if (!headless.seconds && !headless.frames) {
+        if (!headless.seconds && !headless.frames && headless.bot.empty()) {
             std::cerr << "dreadhouse run: give --seconds or --frames\n";
             return 2;
         }
+        if (!headless.bot.empty() && !headless.dt) headless.dt = kBotFrameTime;
         return run(headless);
     }
     register_all();  // the render module registers the window loop
+    if (!play.bot.empty()) return run_bot_window(play, &run);
     if (WindowRunner w = window_runner()) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -33,6 +33,9 @@ struct RunOptions {
     int width = 1280;
     int height = 720;
     std::filesystem::path screenshot;
+    // The bot (platform/app/bot.h): its route, and whether --scene was given (else the route's scene runs).
+    std::filesystem::path bot;
+    bool scene_given = false;
 };
 
 /// What a module needs to add its subsystems to a world.
@@ -41,7 +44,8 @@ void install_modules(World& world, const RunOptions& options);
 /// Parses the command line and runs; returns the process exit status.
 int run_main(int argc, char** argv);
 
-/// Runs a scene as the options say; returns the exit status (0 normal end, 1 bad input).
+/// Runs a scene as the options say; returns the exit status (0 normal end, 1 bad input, 3 the
+/// bot's route failed).
 int run(const RunOptions& options);
 
 /// The default data folder: $DREADHOUSE_DATA, else the one the build was configured with.

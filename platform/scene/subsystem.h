@@ -11,6 +11,8 @@ public:
     virtual ~Subsystem() = default;
     /// Input step: read devices.
     virtual void poll_input(World&) {}
+    /// After the input feeds, before any behaviour's hook: act on the frame's input (on-screen controls).
+    virtual void dispatch_input(World&) {}
     /// One fixed physics step of `dt` seconds, trigger events included.
     virtual void fixed_step(World&, float /*dt*/) {}
     /// After the late hooks: draw the frame.

@@ -1,5 +1,7 @@
 #include "platform/scene/world.h"
 
+#include <algorithm>
+
 #include "platform/scene/behaviour.h"
 #include "platform/scene/registry.h"
 
@@ -130,11 +132,47 @@ void World::run_destroys() {
 
 void World::add_subsystem(std::unique_ptr<Subsystem> s) { subsystems_.push_back(std::move(s)); }
 
+void World::insert_feed(FeedEntry e) {
+    auto at = std::upper_bound(input_feeds_.begin(), input_feeds_.end(), e.order,
+                               [](InputFeedOrder o, const FeedEntry& f) { return o < f.order; });
+    input_feeds_.insert(at, std::move(e));
+}
+
+int World::add_input_feed(InputFeedOrder order, InputFeed feed) {
+    const int id = next_feed_id_++;
+    FeedEntry e{id, order, std::move(feed)};
+    if (feeding_) added_feeds_.push_back(std::move(e));
+    else insert_feed(std::move(e));
+    return id;
+}
+
+void World::remove_input_feed(int id) {
+    std::erase_if(added_feeds_, [id](const FeedEntry& e) { return e.id == id; });
+    for (FeedEntry& e : input_feeds_)
+        if (e.id == id) e.removed = true;  // erased after the feed step: it may be the one running
+    if (!feeding_) std::erase_if(input_feeds_, [](const FeedEntry& e) { return e.removed; });
+}
+
+void World::set_input_feed(InputFeed feed) {
+    for (FeedEntry& e : input_feeds_)
+        if (e.order == InputFeedOrder::Timeline) e.removed = true;
+    if (!feeding_) std::erase_if(input_feeds_, [](const FeedEntry& e) { return e.removed; });
+    std::erase_if(added_feeds_, [](const FeedEntry& e) { return e.order == InputFeedOrder::Timeline; });
+    if (feed) add_input_feed(InputFeedOrder::Timeline, std::move(feed));
+}
+
 void World::step(double real_seconds) {
     input_.begin_frame();
     for (auto& s : subsystems_) s->poll_input(*this);
     time_.advance(real_seconds);
-    if (input_feed_) input_feed_(*this);
+    feeding_ = true;
+    for (std::size_t i = 0; i < input_feeds_.size(); ++i)
+        if (!input_feeds_[i].removed) input_feeds_[i].fn(*this);
+    feeding_ = false;
+    std::erase_if(input_feeds_, [](const FeedEntry& e) { return e.removed; });
+    for (FeedEntry& e : added_feeds_) insert_feed(std::move(e));
+    added_feeds_.clear();
+    for (auto& s : subsystems_) s->dispatch_input(*this);
     scheduler_.begin_frame();
     lifecycle_.run_pending_starts();
 

@@ -2,10 +2,12 @@
 // The running game: the engine services, the scene being played and the frame loop.
 //
 // One frame, in order:
-//   input, time, pending first-frame hooks, fixed physics steps (trigger events), every-frame
-//   hooks, delayed and repeating calls, routine resumptions, late hooks, rendering, GUI pass,
-//   end-of-frame waits, destroys, pending scene load, preference flush.
+//   input (devices), time, input feeds (timeline, bot), input dispatch (on-screen controls),
+//   pending first-frame hooks, fixed physics steps (trigger events), every-frame hooks, delayed
+//   and repeating calls, routine resumptions, late hooks, rendering, GUI pass, end-of-frame
+//   waits, destroys, pending scene load, preference flush.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +31,9 @@
 #include "platform/scene/trace.h"
 
 namespace dh {
+
+/// Where a scripted input feed writes in the frame, after the devices: later feeds win.
+enum class InputFeedOrder : std::uint8_t { Timeline, Bot };
 
 class World {
 public:
@@ -78,8 +83,13 @@ public:
 
     /// Runs one frame that took `real_seconds` (ignored when a frame time is forced).
     void step(double real_seconds);
-    /// Hook for the runner between input and time (scripted input).
-    void set_input_feed(std::function<void(World&)> feed) { input_feed_ = std::move(feed); }
+    using InputFeed = std::function<void(World&)>;
+    /// Adds a feed that writes the input state after the devices and the time step, each frame,
+    /// in `order` (feeds of one order in the order added); returns an id for remove_input_feed.
+    int add_input_feed(InputFeedOrder order, InputFeed feed);
+    void remove_input_feed(int id);
+    /// Replaces every timeline feed with this one (empty: none).
+    void set_input_feed(InputFeed feed);
     /// Called at the end of every frame, after the preference flush (trace watches, stats).
     void set_frame_end(std::function<void(World&)> fn) { frame_end_ = std::move(fn); }
 
@@ -107,7 +117,18 @@ private:
     SceneManager scenes_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     std::vector<Handle> destroy_queue_;
-    std::function<void(World&)> input_feed_;
+    struct FeedEntry {
+        int id;
+        InputFeedOrder order;
+        InputFeed fn;
+        bool removed = false;
+    };
+    void insert_feed(FeedEntry e);
+    std::vector<FeedEntry> input_feeds_;
+    // While the feeds run, changes wait for the end of the feed step.
+    std::vector<FeedEntry> added_feeds_;
+    bool feeding_ = false;
+    int next_feed_id_ = 1;
     std::function<void(World&)> frame_end_;
     std::int64_t fixed_accum_ns_ = 0;
     int max_fixed_steps_ = 8;

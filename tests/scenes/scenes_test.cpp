@@ -11,8 +11,11 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> scene_files() {
     std::vector<fs::path> out;
+    const fs::path routes = source_dir() / "scenes" / "routes";  // bot routes, not scenes
     for (const auto& e : fs::recursive_directory_iterator(source_dir() / "scenes"))
-        if (e.path().extension() == ".json" && e.path().filename() != "project.json") out.push_back(e.path());
+        if (e.path().extension() == ".json" && e.path().filename() != "project.json" &&
+            e.path().parent_path() != routes)
+            out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -190,8 +190,4 @@ void ScreenControl::on_disable() {
     if (UiSystem* ui = UiSystem::find(world())) ui->detach(*this);
 }
 
-void ScreenControl::on_frame() {
-    if (UiSystem* ui = UiSystem::find(world())) ui->dispatch_controls();
-}
-
 }  // namespace dh

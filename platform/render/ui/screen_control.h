@@ -100,7 +100,6 @@ public:
 
     void on_enable() override;
     void on_disable() override;
-    void on_frame() override;
 
 private:
     void note(const char* event) const;

@@ -270,6 +270,8 @@ void UiSystem::draw_debug_lines(const RenderView& view, int width, int height) {
     }
 }
 
+void UiSystem::dispatch_input(World&) { dispatch_controls(); }
+
 void UiSystem::poll_input(World& world) {
     if (overlay_id_) return;
     if (Renderer* r = Renderer::of(world)) {

@@ -3,12 +3,12 @@
 // pointer, touch and game-controller handling of the controls, the immediate GUI, the debug
 // overlay and the debug lines.
 //
-// Controls react in the every-frame pass: the first live control to run its frame hook
-// dispatches the frame's input to all of them, topmost first, so scripted input and device
-// input behave alike. The screen UI is drawn in the renderer's overlay pass; the GUI pass is
-// collected between begin_gui and end_gui and drawn at end_gui over the finished frame (the
-// frame target is still bound then), so it covers the screen UI. Everything but the drawing
-// works without GL.
+// Controls react at the input dispatch step, after every input feed and before any behaviour's
+// hook: the frame's input goes to all of them, topmost first, so scripted input, the bot and
+// device input behave alike and every behaviour sees a click in the frame it happened. The
+// screen UI is drawn in the renderer's overlay pass; the GUI pass is collected between begin_gui
+// and end_gui and drawn at end_gui over the finished frame (the frame target is still bound
+// then), so it covers the screen UI. Everything but the drawing works without GL.
 
 #include <cstdint>
 #include <memory>
@@ -89,6 +89,7 @@ public:
     void set_views_draw_debug_lines(bool on) { views_draw_lines_ = on; }
 
     void poll_input(World& world) override;
+    void dispatch_input(World& world) override;
     void begin_gui(World& world) override;
     void end_gui(World& world) override;
     void end_frame(World& world) override;

@@ -21,6 +21,14 @@ const char* kControls = R"({"objects": [
 
 using Calls = std::vector<std::string>;
 
+/// Notes in every frame whether the walk control's target is following, as a walking behaviour would.
+struct FollowReader : Behaviour {
+    Ref<ControlTarget> target;
+    std::vector<int> seen;
+    void on_frame() override { seen.push_back(target->follow); }
+    static constexpr auto fields = std::tuple{field("target", &FollowReader::target)};
+};
+
 class Controls : public UiTest {
 protected:
     void SetUp() override {
@@ -127,6 +135,22 @@ TEST_F(Controls, SwitchedOffControlsAreSkippedAndForgetTheirPress) {
     press_at(10, 10);
     release_at(10, 10);
     EXPECT_EQ(target().calls, (Calls{"downer", "ping"}));
+}
+
+TEST_F(UiTest, BehaviourAheadOfTheControlSeesThePressInTheSameFrame) {
+    // The reader comes first in the scene, so its frame hook runs before the control's own hooks.
+    ComponentRegistry::instance().add<FollowReader>("FollowReader");
+    tw.load(R"({"objects": [
+      {"name": "Reader", "components": [{"type": "FollowReader", "target": "Target"}]},
+      {"name": "Target", "components": [{"type": "ControlTarget"}]},
+      {"name": "Forward", "components": [{"type": "ScreenControl", "anchor": "bottom_left", "offset": [20, -20],
+         "size": [100, 100], "on_press": {"target": "Target", "operation": "downer"},
+         "on_release": {"target": "Target", "operation": "upder"}}]}
+    ]})");
+    tw.step();
+    press_at(70, 530);
+    release_at(70, 530);
+    EXPECT_EQ(tw.get<FollowReader>("Reader").seen, (std::vector<int>{0, 1, 0}));
 }
 
 TEST(ControlBindings, UnknownNamesStopTheLoadNamingTheFileAndTheValidNames) {

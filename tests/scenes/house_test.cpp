@@ -1,0 +1,154 @@
+// The house and its grounds (scenes/house.json): the bot walks the story's way through it, the
+// places the coming behaviours will stand are there, and the picture is dark but readable.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/register_all.h"
+#include "platform/app/runner.h"
+#include "platform/physics/character_body.h"
+#include "platform/physics/mouse_look.h"
+#include "platform/render/renderer.h"
+#include "tests/support/test_world.h"
+
+namespace dh::test {
+namespace {
+
+using nlohmann::json;
+
+TEST(House, BotWalksFromTheGroundsThroughTheRoomsInTheStorysOrder) {
+    TempDir dir;
+    RunOptions o;
+    o.data = source_dir();
+    o.bot = source_dir() / "scenes/routes/house_walk.json";
+    o.dt = 0.02;
+    o.prefs = dir / "prefs.json";
+    o.trace = dir / "trace.jsonl";
+    ASSERT_EQ(run(o), 0);
+
+    std::vector<std::string> reached;
+    std::string end;
+    std::ifstream in(o.trace);
+    for (std::string line; std::getline(in, line);) {
+        json l = json::parse(line);
+        if (l["event"] != "bot") continue;
+        if (l["status"] == "reached") reached.push_back(l["name"]);
+        if (l["status"] == "done" || l["status"] == "failed") end = l["status"];
+    }
+    EXPECT_EQ(end, "done");
+    // The story's places, in order (the route has further waypoints between them).
+    const std::vector<std::string> story = {"forest path",         "near the house", "hall",
+                                            "chain room",          "final door, locked", "television room",
+                                            "first music-box room", "second music-box room", "crying baby's room",
+                                            "the key",             "final door, open",  "the house is over",
+                                            "the spiders"};
+    auto at = reached.begin();
+    for (const auto& place : story) {
+        at = std::find(at, reached.end(), place);
+        ASSERT_NE(at, reached.end()) << "not reached in order: " << place;
+    }
+}
+
+class HouseScene : public ::testing::Test {
+protected:
+    void load(bool render) {
+        register_all();
+        tw->scenes().set_data_root(source_dir());
+        tw->scenes().load_project();
+        RunOptions o;
+        o.render = render;
+        o.width = 160;
+        o.height = 90;
+        install_modules(tw.world(), o);
+        auto entry = tw->scenes().resolve("house");
+        ASSERT_TRUE(entry);
+        tw->scenes().load_now(*entry);
+    }
+    TestWorld tw{0.05};
+};
+
+TEST_F(HouseScene, EveryPlaceOfTheStoryIsMarkedWhereTheBehavioursWillLookForIt) {
+    load(false);
+    // Objects that behaviours find by name, and a marker for each trigger volume and enemy.
+    for (const char* path : {
+             "Player", "MainCamera", "Sounds", "Main", "Terrain", "Enemy", "Stairway/loopSegment_01/refPosMiddle",
+             "Stairway/loopSegment_01/refPosScare", "Stairway/loopSegment_02/refPosMiddle",
+             "Stairway/loopSegment_02/refPosScare", "admob", "slender_activer", "deactivte_slender",
+             "Scare_littleforest/scare", "BasicSlenderTeleport", "AtmoXfade", "ghoul_sound", "callerads", "open_door",
+             "Door_close_one_controller", "close_sound", "activate_activator/activator", "activator_room",
+             "final_door/Message", "final_door/Door", "Trig/scare", "truesound", "destroymebabyone", "wall_activate",
+             "wall_deactivate", "walls", "balls_activator/balls", "skull_fall/Skull", "monster_house1_initializer",
+             "tvactivator/stati", "mbsa/musicbox_start", "mbsb/musicbox_start", "musicbox", "stop_musicbox", "Baby",
+             "room", "key/key_obtained", "key/message", "rej", "heartbeath", "reverse", "breather",
+             "Start_Stairs", "ScareJump_Stairs/X", "eliminate_stairs_1", "eliminate_stairs_2", "enter_LF_Breather",
+             "exit_LF_Breather", "Level", "thehouseisover", "activate_spiders/spiders", "activate_spiders/a",
+             "activate_spiders/b"}) {
+        bool found = false;
+        std::string_view p = path;
+        std::string_view first = p.substr(0, p.find('/'));
+        std::string_view rest = p.find('/') == std::string_view::npos ? "" : p.substr(p.find('/') + 1);
+        // Anywhere in the scene: the room groups around them are free to change.
+        std::vector<SceneObject*> stack;
+        for (const auto& r : tw->scene().roots()) stack.push_back(r.get());
+        while (!stack.empty() && !found) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            if (o->name() == first && (rest.empty() || o->find(rest))) found = true;
+            for (const auto& c : o->children()) stack.push_back(c.get());
+        }
+        EXPECT_TRUE(found) << path;
+    }
+    // The stairway's segments are templates: nothing of them stands in the house until copied.
+    EXPECT_FALSE(tw.object("House/StairHall/Stairway/loopSegment_01").active_self());
+    EXPECT_FALSE(tw.object("House/StairHall/Stairway/loopSegment_02").active_self());
+}
+
+TEST_F(HouseScene, WithTheFlashlightOnEveryRoomOnTheWayIsReadable) {
+    load(true);
+    Renderer* renderer = Renderer::of(tw.world());
+    ASSERT_TRUE(renderer && renderer->drawing());
+    bool press = false;
+    tw->set_input_feed([&](World& w) {
+        w.input().set_key(Key::F, press);
+    });
+    tw.run_for(2.3);  // the fade-in
+    press = true;
+    tw.step();
+    press = false;
+    tw.step();
+    ASSERT_TRUE(tw.object("MainCamera/null/flashlight").active_in_scene());
+
+    struct View {
+        const char* name;
+        Vec3 at;
+        float yaw;
+    };
+    auto& body = tw.get<CharacterBody>("Player");
+    auto& look = tw.get<MouseLook>("Player");
+    for (const View& v : {View{"grounds", {0, 0.1f, -58}, 0}, View{"path", {-2.5f, 0, -22}, 15},
+                          View{"hall", {0, 0.15f, 11}, 0}, View{"chain room", {4, 0.15f, 13.7f}, 90},
+                          View{"stair hall", {-4, 0.15f, 13.7f}, -90}, View{"corridor", {0, 0.15f, 19}, 0},
+                          View{"television room", {-2, 0.15f, 20.5f}, -90},
+                          View{"first music-box room", {-2, 0.15f, 25.2f}, -90},
+                          View{"second music-box room", {-2, 0.15f, 29.7f}, -90},
+                          View{"baby's room", {2, 0.15f, 21.7f}, 90}, View{"key's room", {2, 0.15f, 28.7f}, 90},
+                          View{"beyond the final door", {0, 0.15f, 33}, 0}}) {
+        body.set_position(v.at);
+        look.look(v.yaw, 0);
+        tw.step(3);
+        const Image img = renderer->read_frame();
+        ASSERT_FALSE(img.rgba.empty());
+        double sum = 0;
+        for (std::size_t i = 0; i < img.rgba.size(); i += 4)
+            sum += (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2]) / 3.0;
+        const double mean = sum / (img.width * img.height);
+        EXPECT_GE(mean, 20.0) << v.name;
+        EXPECT_LE(mean, 90.0) << v.name << ": a night house stays dark";
+    }
+}
+
+}  // namespace
+}  // namespace dh::test
