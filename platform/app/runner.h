@@ -33,6 +33,8 @@ struct RunOptions {
     int width = 1280;
     int height = 720;
     std::filesystem::path screenshot;
+    float render_scale = 1;
+    float frame_target_ms = 0;  // 0: no dynamic resolution
 };
 
 /// What a module needs to add its subsystems to a world.
