@@ -59,11 +59,9 @@ void FramePlanner::gather(const std::vector<MeshRenderer*>& renderers, const std
         const MeshFilter* mf = mr->object().get<MeshFilter>().get();
         if (!mf || !mf->mesh) continue;
         const Mesh& mesh = *mf->mesh;
-        const std::size_t n = mesh.vertices().size();
-        // The upload refuses these (and says why); indices are checked there, once per version.
-        if (n == 0 || (!mesh.normals().empty() && mesh.normals().size() != n) ||
-            (!mesh.uvs().empty() && mesh.uvs().size() != n))
-            continue;
+        // Meshes the upload refuses are planned all the same: it says why, once per version, and
+        // their draws are skipped.
+        if (mesh.vertices().empty()) continue;
         const Mat4& model = mr->object().placement().world_matrix();
         const Bounds& b = mesh.bounds();
         Vec3 center = Vec3(model * Vec4(b.center(), 1));

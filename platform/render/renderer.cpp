@@ -213,7 +213,8 @@ void Renderer::end_frame(World& /*world*/) {
     gpu_->present(config_.finish_frames);
     const auto now = std::chrono::steady_clock::now();
     if (!first_present_) first_present_ = now;
-    if (config_.frame_time_target_ms > 0 && last_present_) adapt_scale(std::chrono::duration<double, std::milli>(now - *last_present_).count());
+    if (config_.frame_time_target_ms > 0 && last_present_)
+        adapt_scale(std::chrono::duration<double, std::milli>(now - *last_present_).count());
     last_present_ = now;
 }
 

@@ -3,10 +3,10 @@
 // hooks. With drawing switched off (plain headless runs) it still keeps the render settings and
 // the lists of cameras, lights and renderers, so game code behaves the same without a GPU.
 //
-// Each frame, into the frame target: shadow map of the shadowing spot light, opaque pass
-// (instanced, sorted by state, frustum-culled, lit per pixel by the nearest lights), sky,
-// transparent pass (far to near), then the overlay passes (screen-space UI). The frame target
-// stays bound through the GUI pass; end_frame presents it to the window.
+// Each frame is planned without GL (frame_plan.h), then drawn into the frame target: shadow map
+// of the shadowing spot light, opaque pass (instanced, sorted by state, frustum-culled, lit per
+// pixel by the nearest lights), sky, transparent pass (far to near), then the overlay passes
+// (screen-space UI). The frame target stays bound through the GUI pass; end_frame presents it.
 
 #include <array>
 #include <chrono>

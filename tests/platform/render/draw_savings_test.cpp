@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/render/light.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "tests/platform/render/draw_fixture.h"
@@ -159,6 +162,36 @@ TEST_F(DrawSavings, DynamicResolutionLowersTheScaleWhileFramesAreSlowAndRestores
     renderer->set_render_scale(0.6f);
     tw.step(100);
     EXPECT_FLOAT_EQ(renderer->render_scale(), 0.6f);  // fixed without a target
+}
+
+TEST_F(DrawSavings, MeshThatCannotBeUploadedIsNotDrawnAndTheLogSaysWhyOnce) {
+    json scene = shadow_scene();
+    json bad = box("Bad", {0, 0, 4}, {{"kind", "unlit"}, {"colors", {{"_Color", {1, 0, 0, 1}}}}});
+    bad["components"][1]["cast_shadows"] = false;  // the shadow map's draws stay out of the count
+    scene["objects"].push_back(bad);
+    tw.load(scene.dump());
+    // Made at run time: a loaded mesh file with these counts fails to load.
+    auto mesh = std::make_shared<Mesh>("bad");
+    const Vec3 corners[] = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}};
+    const Vec3 normal[] = {{0, 0, -1}};
+    const std::int32_t tris[] = {0, 2, 1};
+    mesh->set_vertices(corners);
+    mesh->set_triangles(tris);
+    mesh->recalculate_bounds();
+    mesh->set_normals(normal);
+    tw.object("Bad").get<MeshFilter>()->set_mesh(mesh);
+    frame();  // and the shadow map
+    frame();
+    const int draws = renderer->stats().draw_calls;
+    EXPECT_EQ(draws, 2);  // the floor and the box
+    int said = 0;
+    for (const std::string& line : tw.log_texts())
+        said += line.find("1 normals and 0 texture coordinates for 3 vertices; not drawn") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    // Mended, it draws.
+    mesh->set_normals({});
+    frame();
+    EXPECT_EQ(renderer->stats().draw_calls, draws + 1);
 }
 
 }  // namespace
