@@ -172,7 +172,7 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
         }
     }
     std::sort(out.opaque.begin(), out.opaque.end(), [](const PlannedDraw& a, const PlannedDraw& b) {
-        // By state, then near to far inside each instanced draw, so that hidden pixels fail early.
+        // Into instanced draws by state, near to far inside each, so that hidden pixels fail early.
         const auto ka = a.variant.key(), kb = b.variant.key();
         const int ca = static_cast<int>(a.material->cull), cb = static_cast<int>(b.material->cull);
         const auto ma = a.mesh->uid(), mb = b.mesh->uid();
@@ -184,6 +184,7 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
         return a.distance > b.distance;
     });
     leave_out_hidden(out);
+    order_near_to_far(out.opaque, out.depth_order);
     plan_shadow(out);
 }
 
@@ -224,6 +225,22 @@ std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings
                 }
     });
     return out;
+}
+
+void FramePlanner::order_near_to_far(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const {
+    groups_.clear();
+    for (std::size_t i = 0; i < draws.size();) {
+        std::size_t j = i + 1;
+        while (j < draws.size() && draws[i].same_call(draws[j])) ++j;
+        groups_.push_back({draws[i].distance, i, j});
+        i = j;
+    }
+    std::stable_sort(groups_.begin(), groups_.end(),
+                     [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+    out.clear();
+    for (const Group& g : groups_)
+        out.insert(out.end(), draws.begin() + static_cast<std::ptrdiff_t>(g.first),
+                   draws.begin() + static_cast<std::ptrdiff_t>(g.end));
 }
 
 void FramePlanner::pick_lights(const ViewPlan& plan, const Candidate& c, LightSet& set, ShaderVariant& counts) const {

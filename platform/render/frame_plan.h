@@ -102,9 +102,12 @@ struct ViewPlan {
     Mat4 view_matrix{1}, projection{1}, view_proj{1};
     std::vector<PlannedLight> lights;
     ShadowPlan shadow;
-    /// Opaque draws grouped by state, near to far within a group; transparent ones by material
-    /// order, then far to near.
+    /// Opaque draws grouped by state into instanced draws, near to far within each; transparent
+    /// ones by material order, then far to near.
     std::vector<PlannedDraw> opaque, transparent;
+    /// The opaque draws in the order their depth is laid down: each instanced draw by its nearest
+    /// instance, nearest first.
+    std::vector<PlannedDraw> depth_order;
     /// The sky is drawn behind the opaque draws.
     bool sky = false;
     /// Renderers outside the view volume.
@@ -153,9 +156,17 @@ private:
     void pick_lights(const ViewPlan& plan, const Candidate& c, LightSet& set, ShaderVariant& counts) const;
     void plan_shadow(ViewPlan& out) const;
     void leave_out_hidden(ViewPlan& out) const;
+    /// `out` gets the instanced draws of `draws`, nearest first.
+    void order_near_to_far(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const;
 
     std::vector<Candidate> candidates_;
     std::vector<PlannedLight> lights_;
+    // Scratch space of order_near_to_far, kept from frame to frame.
+    struct Group {
+        float nearest;
+        std::size_t first, end;
+    };
+    mutable std::vector<Group> groups_;
 };
 
 /// True when the mesh drawn with `model` through `view_proj` covers the whole view: a flat

@@ -75,6 +75,8 @@ struct RenderView {
 /// Counts of the last frame, for tests and the benchmarks.
 struct FrameStats {
     int draw_calls = 0;
+    /// Draw calls of the depth pass before the opaque draws (not in draw_calls).
+    int depth_draws = 0;
     int instances = 0;
     int culled = 0;
     /// Draws left out because they could not show (fully transparent, or behind an opaque overlay

@@ -29,6 +29,8 @@ layout(location = 4) in vec4 a_m1;
 layout(location = 5) in vec4 a_m2;
 layout(location = 6) in vec4 a_m3;
 uniform mat4 u_view_proj;
+// The depth pass computes the same position: both must give the same depth to the last bit.
+invariant gl_Position;
 out vec3 v_world;
 out vec3 v_normal;
 #ifdef TEXTURED
@@ -149,6 +151,7 @@ layout(location = 4) in vec4 a_m1;
 layout(location = 5) in vec4 a_m2;
 layout(location = 6) in vec4 a_m3;
 uniform mat4 u_view_proj;
+invariant gl_Position;
 void main() { gl_Position = u_view_proj * (mat4(a_m0, a_m1, a_m2, a_m3) * vec4(a_pos, 1.0)); }
 )";
 
@@ -265,7 +268,7 @@ class GpuImpl final : public Renderer::Gpu {
 
 public:
     explicit GpuImpl(std::unique_ptr<gl::Context> c) : ctx_(std::move(c)) {
-        depth_prog_.build(kDepthVertex, kDepthFragment, "shadow depth");
+        depth_prog_.build(kDepthVertex, kDepthFragment, "depth");
         sky_.build(kFullscreenVertex, kSkyFragment, "sky");
         present_.build(kFullscreenVertex, kPresentFragment, "present");
 
@@ -542,6 +545,7 @@ private:
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, GpuTexture> textures_;
     std::vector<Mat4> instance_data_;
+    std::vector<PlannedDraw> colour_order_;
     std::vector<float> vertex_data_;
     std::vector<std::uint32_t> index_data_;
 };
@@ -687,8 +691,12 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     const Mat4& vp = plan.view_proj;
     const auto& lights = plan.lights;
 
+    // The opaque draws twice: depth only, nearest draws first, then colour in the reverse of the
+    // planned order (see below). The instance buffer holds both orders and the transparent draws.
+    colour_order_.assign(plan.opaque.rbegin(), plan.opaque.rend());
     instance_data_.clear();
-    for (const PlannedDraw& d : plan.opaque) instance_data_.push_back(*d.model);
+    for (const PlannedDraw& d : plan.depth_order) instance_data_.push_back(*d.model);
+    for (const PlannedDraw& d : colour_order_) instance_data_.push_back(*d.model);
     for (const PlannedDraw& d : plan.transparent) instance_data_.push_back(*d.model);
     glBindBuffer(GL_ARRAY_BUFFER, instances_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(Mat4)), instance_data_.data(),
@@ -821,7 +829,44 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    draw_run(plan.opaque, 0, false);
+    // Depth first, so that each pixel is shaded once, by the surface that shows. Colour then
+    // passes where a draw's depth equals the nearest; drawn in the reverse of the planned order
+    // the last to pass is the first planned, so surfaces that meet at equal depth show as they
+    // would drawn once in the planned order with a less-than test.
+    if (!plan.depth_order.empty()) {
+        glUseProgram(depth_prog_.id);
+        current = nullptr;
+        glUniformMatrix4fv(depth_prog_.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        const auto& items = plan.depth_order;
+        for (std::size_t i = 0; i < items.size();) {
+            std::size_t j = i + 1;
+            while (j < items.size() && items[i].same_call(items[j])) ++j;
+            const PlannedDraw& d = items[i];
+            if (const GpuMesh* g = mesh(*d.mesh, log)) {
+                if (d.material->cull == CullMode::Off) {
+                    glDisable(GL_CULL_FACE);
+                } else {
+                    glEnable(GL_CULL_FACE);
+                    glCullFace(d.material->cull == CullMode::Back ? GL_BACK : GL_FRONT);
+                }
+                glBindVertexArray(g->vao);
+                point_instances(i);
+                const auto& [first, count] = g->ranges[static_cast<std::size_t>(d.submesh)];
+                if (count)
+                    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                            reinterpret_cast<void*>(static_cast<std::size_t>(first) * 4),
+                                            static_cast<GLsizei>(j - i));
+                ++stats.depth_draws;
+            }
+            i = j;
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthFunc(GL_EQUAL);
+        glDepthMask(GL_FALSE);
+    }
+    draw_run(colour_order_, plan.depth_order.size(), false);
+    glDepthFunc(GL_LESS);
 
     if (plan.sky) {
         const Material& m = *settings.sky;
@@ -850,7 +895,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     bound_material = nullptr;
-    draw_run(plan.transparent, plan.opaque.size(), true);
+    draw_run(plan.transparent, plan.depth_order.size() + colour_order_.size(), true);
 
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

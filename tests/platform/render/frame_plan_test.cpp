@@ -149,6 +149,19 @@ TEST_F(FramePlan, OffScreenRenderersAreCulledAndTheRestQueuedNearToFarWithinOneS
     EXPECT_EQ(p.height, 720);
 }
 
+TEST_F(FramePlan, DepthPassTakesTheInstancedDrawsNearestFirstAndKeepsTheirInstancesTogether) {
+    const json red = {{"kind", "unlit"}, {"colors", {{"_Color", {1, 0, 0, 1}}}}};
+    load({camera(), shape("Lit far", {0, 0, 30}, kLit), shape("Lit near", {1, 0, 3}, kLit), shape("Red mid", {0, 0, 8}, red),
+          shape("Red far", {1, 0, 40}, red), shape("White", {-1, 0, 12}, kUnlit)});
+    const ViewPlan& p = plan();
+    std::vector<std::string> names;
+    for (const PlannedDraw& d : p.depth_order)
+        for (const MeshRenderer* r : renderer->renderers())
+            if (d.model == &r->object().placement().world_matrix()) names.push_back(r->object().name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Lit near", "Lit far", "Red mid", "Red far", "White"}));
+    EXPECT_EQ(p.depth_order.size(), p.opaque.size());
+}
+
 TEST_F(FramePlan, TransparentDrawsGoByOrderThenFarToNear) {
     load({camera(), shape("A far", {0, 0, 30}, transparent(0.5f, 0)), shape("A near", {0, 0, 4}, transparent(0.5f, 0)),
           shape("B", {0, 0, 10}, transparent(0.5f, -1)), shape("C", {0, 0, 2}, transparent(0.5f, 5))});
