@@ -145,6 +145,7 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
             d.mesh = c.mesh;
             d.submesh = static_cast<int>(std::min(slot, c.mesh->submesh_count() - 1));
             d.distance = distance;
+            d.radius = c.radius;
             d.model = c.model;
             d.variant.textured = has_texture(*m);
             d.variant.fog = m->fog ? fog_mode : 0;
@@ -184,7 +185,7 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
         return a.distance > b.distance;
     });
     leave_out_hidden(out);
-    order_near_to_far(out.opaque, out.depth_order);
+    plan_depth_pass(out.opaque, out.depth_order);
     plan_shadow(out);
 }
 
@@ -227,12 +228,25 @@ std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings
     return out;
 }
 
-void FramePlanner::order_near_to_far(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const {
+void FramePlanner::plan_depth_pass(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const {
+    // A draw earns its depth pass when it covers much of the screen for its vertices: the pass
+    // costs its vertices again and saves shading what it hides.
+    constexpr float kCoverPerVertex = 1e-4f;
+    auto worth = [](const PlannedDraw& d) {
+        const float r = d.radius / std::max(d.distance, 1e-3f);
+        return r * r > kCoverPerVertex * static_cast<float>(d.mesh->vertices().size());
+    };
     groups_.clear();
     for (std::size_t i = 0; i < draws.size();) {
         std::size_t j = i + 1;
         while (j < draws.size() && draws[i].same_call(draws[j])) ++j;
-        groups_.push_back({draws[i].distance, i, j});
+        for (std::size_t k = i; k < j;) {
+            while (k < j && !worth(draws[k])) ++k;
+            std::size_t e = k;
+            while (e < j && worth(draws[e])) ++e;
+            if (k < e) groups_.push_back({draws[k].distance, k, e});
+            k = e;
+        }
         i = j;
     }
     std::stable_sort(groups_.begin(), groups_.end(),

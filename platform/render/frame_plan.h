@@ -67,8 +67,9 @@ struct PlannedDraw {
     const Mesh* mesh = nullptr;
     int submesh = 0;
     LightSet lights{kNoLight, kNoLight, kNoLight, kNoLight};
-    /// Distance from the eye to the centre of the object's bounds.
+    /// Distance from the eye to the centre of the object's bounds, and their radius.
     float distance = 0;
+    float radius = 0;
     const Mat4* model = nullptr;
 
     /// True when two draws can share one instanced call.
@@ -105,8 +106,9 @@ struct ViewPlan {
     /// Opaque draws grouped by state into instanced draws, near to far within each; transparent
     /// ones by material order, then far to near.
     std::vector<PlannedDraw> opaque, transparent;
-    /// The opaque draws in the order their depth is laid down: each instanced draw by its nearest
-    /// instance, nearest first.
+    /// The opaque draws whose depth is laid down before any colour: those large on the screen for
+    /// the vertices they cost (walls and floors, not a field of small far objects); each instanced
+    /// draw by its nearest instance, nearest first.
     std::vector<PlannedDraw> depth_order;
     /// The sky is drawn behind the opaque draws.
     bool sky = false;
@@ -156,12 +158,12 @@ private:
     void pick_lights(const ViewPlan& plan, const Candidate& c, LightSet& set, ShaderVariant& counts) const;
     void plan_shadow(ViewPlan& out) const;
     void leave_out_hidden(ViewPlan& out) const;
-    /// `out` gets the instanced draws of `draws`, nearest first.
-    void order_near_to_far(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const;
+    /// `out` gets the draws of `draws` worth a depth pass, in instanced draws, nearest first.
+    void plan_depth_pass(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const;
 
     std::vector<Candidate> candidates_;
     std::vector<PlannedLight> lights_;
-    // Scratch space of order_near_to_far, kept from frame to frame.
+    // Scratch space of plan_depth_pass, kept from frame to frame.
     struct Group {
         float nearest;
         std::size_t first, end;

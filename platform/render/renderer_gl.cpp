@@ -691,9 +691,12 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     const Mat4& vp = plan.view_proj;
     const auto& lights = plan.lights;
 
-    // The opaque draws twice: depth only, nearest draws first, then colour in the reverse of the
-    // planned order (see below). The instance buffer holds both orders and the transparent draws.
-    colour_order_.assign(plan.opaque.rbegin(), plan.opaque.rend());
+    // The large opaque draws twice: depth only, nearest draws first, then every opaque draw's
+    // colour (see below). The instance buffer holds both orders and the transparent draws.
+    // Without a depth pass the colour goes in the planned order, near to far within each draw.
+    const bool depth_pass = !plan.depth_order.empty();
+    if (depth_pass) colour_order_.assign(plan.opaque.rbegin(), plan.opaque.rend());
+    else colour_order_.assign(plan.opaque.begin(), plan.opaque.end());
     instance_data_.clear();
     for (const PlannedDraw& d : plan.depth_order) instance_data_.push_back(*d.model);
     for (const PlannedDraw& d : colour_order_) instance_data_.push_back(*d.model);
@@ -829,11 +832,11 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    // Depth first, so that each pixel is shaded once, by the surface that shows. Colour then
-    // passes where a draw's depth equals the nearest; drawn in the reverse of the planned order
-    // the last to pass is the first planned, so surfaces that meet at equal depth show as they
-    // would drawn once in the planned order with a less-than test.
-    if (!plan.depth_order.empty()) {
+    // The depth of the large draws first, so that what they hide is not shaded. Colour then
+    // passes where a draw is as near as the nearest so far; drawn in the reverse of the planned
+    // order the last to pass at the nearest depth is the first planned, so surfaces that meet at
+    // equal depth show as they would drawn once in the planned order with a less-than test.
+    if (depth_pass) {
         glUseProgram(depth_prog_.id);
         current = nullptr;
         glUniformMatrix4fv(depth_prog_.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
@@ -862,8 +865,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             i = j;
         }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthFunc(GL_EQUAL);
-        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
     }
     draw_run(colour_order_, plan.depth_order.size(), false);
     glDepthFunc(GL_LESS);

@@ -149,17 +149,23 @@ TEST_F(FramePlan, OffScreenRenderersAreCulledAndTheRestQueuedNearToFarWithinOneS
     EXPECT_EQ(p.height, 720);
 }
 
-TEST_F(FramePlan, DepthPassTakesTheInstancedDrawsNearestFirstAndKeepsTheirInstancesTogether) {
+TEST_F(FramePlan, DepthPassTakesTheDrawsLargeOnScreenNearestFirst) {
+    // Unit boxes: near ones cover much of the screen for their 24 vertices, far ones little.
     const json red = {{"kind", "unlit"}, {"colors", {{"_Color", {1, 0, 0, 1}}}}};
     load({camera(), shape("Lit far", {0, 0, 30}, kLit), shape("Lit near", {1, 0, 3}, kLit), shape("Red mid", {0, 0, 8}, red),
-          shape("Red far", {1, 0, 40}, red), shape("White", {-1, 0, 12}, kUnlit)});
+          shape("Red far", {1, 0, 40}, red), shape("White", {-1, 0, 12}, kUnlit), shape("Lit mid", {-1, 0, 6}, kLit)});
     const ViewPlan& p = plan();
-    std::vector<std::string> names;
-    for (const PlannedDraw& d : p.depth_order)
-        for (const MeshRenderer* r : renderer->renderers())
-            if (d.model == &r->object().placement().world_matrix()) names.push_back(r->object().name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Lit near", "Lit far", "Red mid", "Red far", "White"}));
-    EXPECT_EQ(p.depth_order.size(), p.opaque.size());
+    auto names = [&](const std::vector<PlannedDraw>& list) {
+        std::vector<std::string> out;
+        for (const PlannedDraw& d : list)
+            for (const MeshRenderer* r : renderer->renderers())
+                if (d.model == &r->object().placement().world_matrix()) out.push_back(r->object().name());
+        return out;
+    };
+    // Each instanced draw by its nearest instance; the lit boxes stay one draw.
+    EXPECT_EQ(names(p.depth_order), (std::vector<std::string>{"Lit near", "Lit mid", "Red mid", "White"}));
+    EXPECT_EQ(p.opaque.size(), 6u);  // and every draw's colour
+    EXPECT_TRUE(p.depth_order[0].same_call(p.depth_order[1]));
 }
 
 TEST_F(FramePlan, TransparentDrawsGoByOrderThenFarToNear) {
