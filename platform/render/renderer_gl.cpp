@@ -514,8 +514,10 @@ private:
     GpuMesh* mesh(const Mesh& m, Log& log);
     GLuint texture(const Texture* t);
     void draw_shadow_map(const ShadowPlan& shadow, Log& log, FrameStats& stats);
-    /// Points the instance-matrix attributes of the bound vertex array at instance `first`.
-    void point_instances(std::size_t first);
+    /// Draws `count` instances of a mesh's sub-mesh (-1: all of them) from instance `first` of
+    /// the instance buffer.
+    void draw_instances(const GpuMesh& g, int submesh, std::size_t first, std::size_t count);
+    static void set_cull(CullMode cull);
 
     std::unique_ptr<gl::Context> ctx_;
     Program& mesh_program(const ShaderVariant& variant);
@@ -624,11 +626,29 @@ GLuint GpuImpl::texture(const Texture* t) {
     return g.id;
 }
 
-void GpuImpl::point_instances(std::size_t first) {
+void GpuImpl::draw_instances(const GpuMesh& g, int submesh, std::size_t first, std::size_t count) {
+    glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instances_);
     for (GLuint a = 0; a < 4; ++a)
         glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
                               reinterpret_cast<void*>(first * kInstanceStride + a * 16));
+    for (std::size_t s = 0; s < g.ranges.size(); ++s) {
+        if (submesh >= 0 && s != static_cast<std::size_t>(submesh)) continue;
+        const auto& [start, indices] = g.ranges[s];
+        if (indices)
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<std::size_t>(start) * 4),
+                                    static_cast<GLsizei>(count));
+    }
+}
+
+void GpuImpl::set_cull(CullMode cull) {
+    if (cull == CullMode::Off) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull == CullMode::Back ? GL_BACK : GL_FRONT);
+    }
 }
 
 void GpuImpl::draw_shadow_map(const ShadowPlan& shadow, Log& log, FrameStats& stats) {
@@ -668,13 +688,7 @@ void GpuImpl::draw_shadow_map(const ShadowPlan& shadow, Log& log, FrameStats& st
         std::size_t j = i;
         while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
         if (const GpuMesh* g = mesh(*casters[i].mesh, log)) {
-            glBindVertexArray(g->vao);
-            point_instances(i);
-            for (const auto& [first, count] : g->ranges)
-                if (count)
-                    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                            reinterpret_cast<void*>(static_cast<std::size_t>(first) * 4),
-                                            static_cast<GLsizei>(j - i));
+            draw_instances(*g, -1, i, j - i);
             ++stats.draw_calls;
         }
         i = j;
@@ -772,12 +786,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             bool additive = transparent && m.blend == BlendMode::Additive;
             Vec3 fc = additive ? Vec3(0) : fog_color;
             glUniform3fv(p.fog_color, 1, glm::value_ptr(fc));
-            if (m.cull == CullMode::Off) {
-                glDisable(GL_CULL_FACE);
-            } else {
-                glEnable(GL_CULL_FACE);
-                glCullFace(m.cull == CullMode::Back ? GL_BACK : GL_FRONT);
-            }
+            set_cull(m.cull);
             if (transparent) {
                 glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
                 glDepthFunc(m.depth_test ? GL_LEQUAL : GL_ALWAYS);
@@ -814,13 +823,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             const PlannedDraw& d = items[i];
             if (const GpuMesh* g = mesh(*d.mesh, log)) {
                 use(d, transparent);
-                glBindVertexArray(g->vao);
-                point_instances(base + i);
-                const auto& [first, count] = g->ranges[static_cast<std::size_t>(d.submesh)];
-                if (count)
-                    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                            reinterpret_cast<void*>(static_cast<std::size_t>(first) * 4),
-                                            static_cast<GLsizei>(j - i));
+                draw_instances(*g, d.submesh, base + i, j - i);
                 ++stats.draw_calls;
                 stats.instances += static_cast<int>(j - i);
             }
@@ -847,19 +850,8 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             while (j < items.size() && items[i].same_call(items[j])) ++j;
             const PlannedDraw& d = items[i];
             if (const GpuMesh* g = mesh(*d.mesh, log)) {
-                if (d.material->cull == CullMode::Off) {
-                    glDisable(GL_CULL_FACE);
-                } else {
-                    glEnable(GL_CULL_FACE);
-                    glCullFace(d.material->cull == CullMode::Back ? GL_BACK : GL_FRONT);
-                }
-                glBindVertexArray(g->vao);
-                point_instances(i);
-                const auto& [first, count] = g->ranges[static_cast<std::size_t>(d.submesh)];
-                if (count)
-                    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                            reinterpret_cast<void*>(static_cast<std::size_t>(first) * 4),
-                                            static_cast<GLsizei>(j - i));
+                set_cull(d.material->cull);
+                draw_instances(*g, d.submesh, i, j - i);
                 ++stats.depth_draws;
             }
             i = j;
