@@ -25,6 +25,23 @@ bool has_texture(const Material& m) {
     return slot && slot->texture && slot->texture->width() > 0;
 }
 
+/// The features of the variant a material draws with, before its lights.
+ShaderVariant features(const Material& m, std::uint8_t fog_mode) {
+    ShaderVariant v;
+    v.textured = has_texture(m);
+    v.fog = m.fog ? fog_mode : 0;
+    if (m.kind() == MaterialKind::Lit) {
+        v.lit = true;
+        const Color e = m.get_color("_EmissionColor");
+        v.emission = m.has_color("_EmissionColor") && (e.r != 0 || e.g != 0 || e.b != 0);
+    }
+    return v;
+}
+
+std::uint8_t fog_mode_of(const RenderSettings& s) {
+    return s.fog ? (s.fog_mode == FogMode::Linear ? 1 : 2) : 0;
+}
+
 /// Twice the signed area of a screen triangle; positive when its corners run anticlockwise.
 float signed_area(Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
 
@@ -127,7 +144,7 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
             if (d < best) best = d, out.shadow.light = static_cast<int>(i);
         }
 
-    const std::uint8_t fog_mode = settings.fog ? (settings.fog_mode == FogMode::Linear ? 1 : 2) : 0;
+    const std::uint8_t fog_mode = fog_mode_of(settings);
     for (const Candidate& c : candidates_) {
         if (sphere_outside(planes, c.center, c.radius)) {
             ++out.culled;
@@ -147,20 +164,16 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
             d.distance = distance;
             d.radius = c.radius;
             d.model = c.model;
-            d.variant.textured = has_texture(*m);
-            d.variant.fog = m->fog ? fog_mode : 0;
-            if (m->kind() == MaterialKind::Lit) {
+            d.variant = features(*m, fog_mode);
+            if (d.variant.lit) {
                 if (!lights_chosen) {
                     lights_chosen = true;
                     pick_lights(out, c, lights, counts);
                 }
-                d.variant.lit = true;
                 d.variant.directional = counts.directional;
                 d.variant.point = counts.point;
                 d.variant.spot = counts.spot;
                 d.variant.shadowed_spot = counts.shadowed_spot;
-                const Color e = m->get_color("_EmissionColor");
-                d.variant.emission = m->has_color("_EmissionColor") && (e.r != 0 || e.g != 0 || e.b != 0);
                 d.lights = lights;
             }
             if (m->kind() != MaterialKind::Transparent) {
@@ -201,20 +214,14 @@ std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings
     constexpr int kMax = Renderer::kMaxObjectLights;
     // Directional lights outrank the others for every object, so their count is fixed.
     const int d = std::min(dir, kMax);
-    const std::uint8_t fog_mode = settings.fog ? (settings.fog_mode == FogMode::Linear ? 1 : 2) : 0;
+    const std::uint8_t fog_mode = fog_mode_of(settings);
     std::vector<ShaderVariant> out;
     auto add = [&](const ShaderVariant& v) {
         if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
     };
     for_each_material([&](const Material& m) {
-        if (m.kind() == MaterialKind::Sky) return;
-        ShaderVariant v;
-        v.textured = has_texture(m);
-        v.fog = m.fog ? fog_mode : 0;
-        if (m.kind() != MaterialKind::Lit) return add(v);
-        v.lit = true;
-        const Color e = m.get_color("_EmissionColor");
-        v.emission = m.has_color("_EmissionColor") && (e.r != 0 || e.g != 0 || e.b != 0);
+        ShaderVariant v = features(m, fog_mode);
+        if (!v.lit) return add(v);
         v.directional = static_cast<std::uint8_t>(d);
         for (int sh = 0; sh <= (shadow ? 1 : 0); ++sh)
             for (int p = 0; p <= std::min(point, kMax - d - sh); ++p)
