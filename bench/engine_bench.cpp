@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <random>
 #include <string>
 #include <tuple>
@@ -272,6 +275,112 @@ void BM_RoutineResume(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RoutineResume)->Arg(10000);
+
+// Baselines for the scheduler and routines: the same work done with a plain binary heap of
+// timer entries (due time, sequence, target, function) and with bare coroutines.
+
+struct HeapEntry {
+    std::int64_t due;
+    std::uint64_t seq;
+    Component* target;
+    void (*fn)(Component&);
+};
+bool heap_later(const HeapEntry& a, const HeapEntry& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
+
+template <int K>
+void poke_ticker(Component& c) {
+    static_cast<Ticker<K>&>(c).poke();
+}
+
+/// One timer entry per Ticker, pushed with the given delays.
+void push_entries(TickerScene& s, const std::vector<double>& delay, std::vector<HeapEntry>& heap, std::uint64_t& seq) {
+    std::size_t next = 0;
+    const std::int64_t now = s.world.time().clock_ns();
+    for_each_kind([&](auto k) {
+        for (auto* t : std::get<k()>(s.by_kind)) {
+            heap.push_back({now + Time::to_ns(delay[next++]), seq++, t, &poke_ticker<k>});
+            std::push_heap(heap.begin(), heap.end(), heap_later);
+        }
+    });
+}
+
+void BM_HeapPushBaseline(benchmark::State& state) {
+    TickerScene s(state.range(0));
+    const std::vector<double> delay = delays(state.range(0), 0.1, 5.0);
+    std::vector<HeapEntry> heap;
+    heap.reserve(s.all.size());
+    std::uint64_t seq = 0;
+    for (auto _ : state) {
+        push_entries(s, delay, heap, seq);
+        state.PauseTiming();
+        heap.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HeapPushBaseline)->Arg(10000);
+
+/// Pops every due entry and calls its function, as BM_SchedulerFire fires its calls.
+void BM_HeapFireBaseline(benchmark::State& state) {
+    TickerScene s(state.range(0));
+    const std::vector<double> delay = delays(state.range(0), 0.0, 0.015);
+    std::vector<HeapEntry> heap;
+    heap.reserve(s.all.size());
+    std::uint64_t seq = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        push_entries(s, delay, heap, seq);
+        s.world.time().advance(0);
+        state.ResumeTiming();
+        const std::int64_t now = s.world.time().clock_ns();
+        while (!heap.empty() && heap.front().due <= now) {
+            std::pop_heap(heap.begin(), heap.end(), heap_later);
+            HeapEntry e = heap.back();
+            heap.pop_back();
+            e.fn(*e.target);
+        }
+    }
+    std::uint64_t pokes = 0;
+    for_each_kind([&](auto k) {
+        for (auto* t : std::get<k()>(s.by_kind)) pokes += t->pokes;
+    });
+    if (pokes != static_cast<std::uint64_t>(state.iterations() * state.range(0)))
+        state.SkipWithError("a fired entry did not reach its behaviour");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HeapFireBaseline)->Arg(10000);
+
+/// A bare coroutine that counts and suspends, resumed from a list of handles.
+struct BareRoutine {
+    struct promise_type {
+        BareRoutine get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+BareRoutine bare_tick(std::uint64_t& sum) {
+    for (;;) {
+        ++sum;
+        co_await std::suspend_always{};
+    }
+}
+
+void BM_CoroutineResumeBaseline(benchmark::State& state) {
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::coroutine_handle<BareRoutine::promise_type>> handles;
+    for (auto& sum : sums) handles.push_back(bare_tick(sum).handle);
+    for (auto _ : state) {
+        for (auto h : handles) h.resume();
+        benchmark::ClobberMemory();
+    }
+    for (auto h : handles) h.destroy();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CoroutineResumeBaseline)->Arg(10000);
 
 /// `groups` groups of six objects: a spinning, blinking root whose lamp is switched on and off,
 /// a lamp with a pulsing routine, a bell with a self-renewing delayed call, a follower of the

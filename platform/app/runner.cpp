@@ -7,12 +7,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include "platform/app/bot.h"
 #include "platform/app/register_all.h"
 #include "platform/app/timeline.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/application.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
@@ -36,6 +43,38 @@ struct Watch {
     nlohmann::json last;
     bool seen = false;
 };
+
+/// Seconds from the process's start to now, from the kernel's record of when it started (to the
+/// kernel's clock tick, 10 ms); nullopt where there is no /proc.
+std::optional<double> seconds_since_process_start() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return std::nullopt;
+    // The fields after the command name (which may hold spaces, so find its closing bracket);
+    // the start time is field 22 of the line, 20 after the bracket.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i < 20 && rest >> field;) ++i;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (field.empty() || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
+    const double started = std::stod(field) / static_cast<double>(ticks);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
+}
+
+/// Launch to the first presented frame, and the process's peak resident memory.
+void print_launch_stats(World& world) {
+    const auto since_start = seconds_since_process_start();
+    const Renderer* r = Renderer::of(world);
+    if (since_start && r && r->first_present()) {
+        const double since_present =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - *r->first_present()).count();
+        std::printf("launch to first frame %.1f ms\n", (*since_start - since_present) * 1000.0);
+    }
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        std::printf("peak memory %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
 
 Watch parse_watch(const std::string& spec) {
     auto colon = spec.rfind(':');
@@ -180,10 +219,12 @@ int run(const RunOptions& o) {
         if (bot && bot->finished()) break;
     }
     for (auto& s : world.subsystems()) s->shutdown(world);
-    if (o.stats)
+    if (o.stats) {
         std::printf("frames %llu, frame time median %.3f ms, p99 %.3f ms\n",
                     static_cast<unsigned long long>(world.time().frame()), percentile(frame_ms, 0.5),
                     percentile(frame_ms, 0.99));
+        print_launch_stats(world);
+    }
     return bot && bot->status() == Bot::Status::Failed ? 3 : 0;
 }
 
@@ -202,6 +243,11 @@ int run_main(int argc, char** argv) {
         app.add_option("--size", [&o](const CLI::results_t& r) {
                return std::sscanf(r[0].c_str(), "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0;
            }, "screen size WxH")->type_name("WxH");
+        app.add_option("--render-scale", o.render_scale, "draw the 3D view at this fraction of the screen size")
+            ->check(CLI::Range(0.25f, 1.0f));
+        app.add_option("--frame-target", o.frame_target_ms,
+                       "dynamic resolution: lower the render scale to hold this frame time (milliseconds)")
+            ->check(CLI::Range(0.0f, 1000.0f));
     };
     common(cli, play);
     CLI::App* run_cmd = cli.add_subcommand("run", "run a scene without a window (automation)");
@@ -224,7 +270,8 @@ int run_main(int argc, char** argv) {
     run_cmd->add_option("--input", headless.input, "input timeline (JSON)")->check(CLI::ExistingFile);
     run_cmd->add_option("--trace", headless.trace, "write the trace (JSON lines) here");
     run_cmd->add_option("--watch", headless.watch, "OBJECT_PATH:Behaviour.field to trace on change");
-    run_cmd->add_flag("--stats", headless.stats, "print frames, frame-time median and 99th percentile");
+    run_cmd->add_flag("--stats", headless.stats,
+                      "print frames, frame-time median and 99th percentile, launch to the first frame, peak memory");
     run_cmd->add_option("--audio-out", headless.audio_out, "write what was heard to this WAV file");
     run_cmd->add_flag("--render", headless.render, "render every frame offscreen");
     run_cmd->add_option("--screenshot", headless.screenshot, "with --render: write the last frame as PNG");

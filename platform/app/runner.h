@@ -36,6 +36,8 @@ struct RunOptions {
     // The bot (platform/app/bot.h): its route, and whether --scene was given (else the route's scene runs).
     std::filesystem::path bot;
     bool scene_given = false;
+    float render_scale = 1;
+    float frame_target_ms = 0;  // 0: no dynamic resolution
 };
 
 /// What a module needs to add its subsystems to a world.

@@ -100,21 +100,4 @@ GLuint make_white_texture() {
 
 }  // namespace gl
 
-Mat4 gl_view_matrix(Vec3 position, Quat rotation) {
-    const Mat4 eye_to_world = glm::translate(Mat4(1), position) * glm::mat4_cast(rotation);
-    return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(eye_to_world);
-}
-
-Mat4 gl_projection(float fov_degrees, float aspect, float near, float far, Vec2 shift) {
-    Mat4 p = glm::perspective(glm::radians(fov_degrees), aspect, near, far);
-    p[2][0] -= shift.x;
-    p[2][1] -= shift.y;
-    return p;
-}
-
-Mat4 gl_view_projection(const RenderView& view, float aspect) {
-    return gl_projection(view.fov, aspect, view.near, view.far, view.lens_shift) *
-           gl_view_matrix(view.position, view.rotation);
-}
-
 }  // namespace dh

@@ -1,7 +1,7 @@
 #pragma once
 // Internal to the render module (and its ui/, vr/ folders): what every GL pass shares. Shader
-// programs built from one source for OpenGL 3.3 core and ES 3.0, texture uploads, and the one
-// place where engine coordinates (y up, forward +z) become GL's (forward -z).
+// programs built from one source for OpenGL 3.3 core and ES 3.0, texture uploads; the view and
+// projection matrices come from view_math.h.
 // Includes GL; public headers must not include this one.
 
 #include <string>
@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/base/math.h"
+#include "platform/render/view_math.h"
 
 namespace dh {
 
@@ -30,13 +31,5 @@ void upload_texture(const Texture& texture, bool bottom_row_first);
 GLuint make_white_texture();
 
 }  // namespace gl
-
-/// GL view matrix of an eye at `position` with orientation `rotation` in engine coordinates: the
-/// inverse eye pose, then a flip of z.
-Mat4 gl_view_matrix(Vec3 position, Quat rotation);
-/// GL projection with the centre shifted by `shift` (in half-viewport units, off-axis eyes).
-Mat4 gl_projection(float fov_degrees, float aspect, float near, float far, Vec2 shift = Vec2(0));
-/// Projection times view of a render view drawn into a viewport of `aspect` (width over height).
-Mat4 gl_view_projection(const RenderView& view, float aspect);
 
 }  // namespace dh

@@ -50,6 +50,8 @@ void install_render_module(World& world, const RunOptions& options) {
     config.width = options.width;
     config.height = options.height;
     config.screenshot = options.screenshot;
+    config.render_scale = options.render_scale;
+    config.frame_time_target_ms = options.frame_target_ms;
     world.add_subsystem(std::make_unique<Renderer>(world, config));
     install_ui(world, options);
     install_anim(world);

@@ -4,20 +4,34 @@
 
 #include <memory>
 
+#include "platform/render/frame_plan.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
 
 namespace dh {
+
+class Log;
+class Mesh;
+class Texture;
 
 struct Renderer::Gpu {
     static std::unique_ptr<Gpu> create(std::unique_ptr<gl::Context> context);
     virtual ~Gpu() = default;
 
     virtual gl::Context& context() = 0;
-    /// Makes the frame target `width` x `height`, binds it and clears it.
-    virtual void begin_frame(int width, int height) = 0;
-    virtual void draw_view(const Renderer& r, const RenderView& view, const RenderSettings& settings, float brightness,
+    /// Makes the frame target `width` x `height`, binds it and clears it. Under a `scale` below 1
+    /// the views draw into a target that much smaller, scaled up into the frame by end_views.
+    virtual void begin_frame(int width, int height, float scale) = 0;
+    /// After the last view of the frame.
+    virtual void end_views() = 0;
+    /// Draws one planned view: its shadow map (unless the one it holds is still right), the clear
+    /// of its viewport, the opaque draws, the sky and the transparent draws.
+    virtual void draw_view(const ViewPlan& plan, const RenderSettings& settings, float brightness, Log& log,
                            FrameStats& stats) = 0;
+    /// Compiles a shader variant, uploads a mesh or a texture now rather than at first use.
+    virtual void prepare(const ShaderVariant& variant) = 0;
+    virtual void prepare(const Mesh& mesh, Log& log) = 0;
+    virtual void prepare(const Texture& texture) = 0;
     /// Binds the frame target over the whole frame with neutral state for overlay passes.
     virtual void begin_overlays() = 0;
     virtual Image read_frame() = 0;

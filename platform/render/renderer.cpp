@@ -7,6 +7,7 @@
 #include <stb/stb_image_write.h>
 
 #include "platform/render/camera.h"
+#include "platform/render/frame_plan.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_gpu.h"
@@ -22,7 +23,13 @@ std::array<std::uint8_t, 4> Image::at(int x, int y) const {
 }
 
 Renderer::Renderer(World& world, RenderConfig config)
-    : world_(world), config_(std::move(config)), width_(config_.width), height_(config_.height) {
+    : world_(world),
+      config_(std::move(config)),
+      width_(config_.width),
+      height_(config_.height),
+      planner_(std::make_unique<FramePlanner>()),
+      plan_(std::make_unique<ViewPlan>()) {
+    set_render_scale(config_.render_scale);
     if (!config_.draw) return;
     std::unique_ptr<gl::Context> ctx;
     if (config_.window) ctx = gl::take_pending();
@@ -80,8 +87,15 @@ void Renderer::remove_overlay_pass(int id) {
     std::erase_if(overlays_, [id](const auto& o) { return o.first == id; });
 }
 
+const ViewPlan& Renderer::plan_view(const RenderView& view) {
+    if (!in_frame_) planner_->gather(renderers_, lights_);
+    planner_->plan(view, width_, height_, settings_, *plan_);
+    return *plan_;
+}
+
 void Renderer::draw_view(const RenderView& view) {
-    if (gpu_) gpu_->draw_view(*this, view, settings_, display_brightness_, stats_);
+    if (!gpu_) return;
+    gpu_->draw_view(plan_view(view), settings_, display_brightness_, world_.log(), stats_);
 }
 
 Image Renderer::read_frame() { return gpu_ ? gpu_->read_frame() : Image{}; }
@@ -161,12 +175,19 @@ void Renderer::window_event(const SDL_Event& e) {
 void Renderer::render(World& world) {
     stats_ = {};
     if (!gpu_) return;
-    gpu_->begin_frame(width_, height_);
+    gpu_->begin_frame(width_, height_, scale_);
+    // The renderers and lights are gathered once for every view of the frame. Meshes out of view
+    // are uploaded (and kept) too, so that turning round does not upload them.
+    planner_->gather(renderers_, lights_);
+    planner_->for_each_mesh([&](const Mesh& m) { gpu_->prepare(m, world.log()); });
+    in_frame_ = true;
     if (view_pass_) {
         view_pass_(*this);
     } else if (Camera* cam = main_camera()) {
         draw_view(camera_view(*cam));
     }
+    in_frame_ = false;
+    gpu_->end_views();
     if (!overlays_.empty()) {
         gpu_->begin_overlays();
         for (std::size_t i = 0; i < overlays_.size(); ++i) {
@@ -190,9 +211,49 @@ void Renderer::end_frame(World& /*world*/) {
         save_screenshot(std::string("dreadhouse-") + stamp + "-" + std::to_string(++screenshot_count_) + ".png");
     }
     gpu_->present(config_.finish_frames);
+    const auto now = std::chrono::steady_clock::now();
+    if (!first_present_) first_present_ = now;
+    if (config_.frame_time_target_ms > 0 && last_present_)
+        adapt_scale(std::chrono::duration<double, std::milli>(now - *last_present_).count());
+    last_present_ = now;
+}
+
+void Renderer::set_render_scale(float scale) {
+    config_.render_scale = std::clamp(scale, 0.25f, 1.0f);
+    scale_ = config_.render_scale;
+    frames_at_scale_ = 0;
+}
+
+void Renderer::adapt_scale(double frame_ms) {
+    smoothed_ms_ = frames_at_scale_ == 0 ? frame_ms : smoothed_ms_ * 0.9 + frame_ms * 0.1;
+    // Steps of a tenth, at most one every half second at 60 frames a second, so that the
+    // frame target is not made again every frame and the picture does not pump.
+    if (++frames_at_scale_ < 30) return;
+    const double target = config_.frame_time_target_ms;
+    const float floor = std::max(0.25f, config_.render_scale * 0.5f);
+    float next = scale_;
+    if (smoothed_ms_ > target * 1.05) next = std::max(floor, scale_ - 0.1f);
+    else if (smoothed_ms_ < target * 0.75) next = std::min(config_.render_scale, scale_ + 0.1f);
+    if (next != scale_) {
+        scale_ = next;
+        frames_at_scale_ = 0;
+    }
 }
 
 void Renderer::scene_unloading(World& /*world*/, Scene& /*scene*/) { settings_ = RenderSettings{}; }
+
+void Renderer::scene_loaded(World& world, Scene& /*scene*/) {
+    if (!gpu_) return;
+    // Compile, upload now, while the scene loads, rather than at first sight during play.
+    planner_->gather(renderers_, lights_);
+    for (const ShaderVariant& v : planner_->variants(settings_)) gpu_->prepare(v);
+    planner_->for_each_mesh([&](const Mesh& m) { gpu_->prepare(m, world.log()); });
+    auto upload = [&](const Material& m) {
+        if (const TextureSlot* slot = m.find_texture("_MainTex"); slot && slot->texture) gpu_->prepare(*slot->texture);
+    };
+    planner_->for_each_material(upload);
+    if (settings_.sky) upload(*settings_.sky);
+}
 
 void Renderer::shutdown(World& /*world*/) {
     if (gpu_ && !config_.screenshot.empty()) save_screenshot(config_.screenshot);

@@ -3,16 +3,18 @@
 // hooks. With drawing switched off (plain headless runs) it still keeps the render settings and
 // the lists of cameras, lights and renderers, so game code behaves the same without a GPU.
 //
-// Each frame, into the frame target: shadow map of the shadowing spot light, opaque pass
-// (instanced, sorted by state, frustum-culled, lit per pixel by the nearest lights), sky,
-// transparent pass (far to near), then the overlay passes (screen-space UI). The frame target
-// stays bound through the GUI pass; end_frame presents it to the window.
+// Each frame is planned without GL (frame_plan.h), then drawn into the frame target: shadow map
+// of the shadowing spot light, opaque pass (instanced, sorted by state, frustum-culled, lit per
+// pixel by the nearest lights), sky, transparent pass (far to near), then the overlay passes
+// (screen-space UI). The frame target stays bound through the GUI pass; end_frame presents it.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ class World;
 class Camera;
 class Light;
 class MeshRenderer;
+class FramePlanner;
+struct ViewPlan;
 
 /// How the renderer runs.
 struct RenderConfig {
@@ -43,6 +47,12 @@ struct RenderConfig {
     std::filesystem::path screenshot;
     /// Wait for each offscreen frame to finish, so that frame times include the drawing.
     bool finish_frames = true;
+    /// The 3D views draw at this fraction of the frame's size (0.25 to 1) and are scaled up;
+    /// the screen-space UI stays sharp.
+    float render_scale = 1;
+    /// Above 0: dynamic resolution. The render scale drops (to half at most) while frames take
+    /// longer than this many milliseconds and climbs back to `render_scale` when they are fast.
+    float frame_time_target_ms = 0;
 };
 
 /// One view of the world for the 3D passes, in engine coordinates (y up, forward +z).
@@ -65,11 +75,18 @@ struct RenderView {
 /// Counts of the last frame, for tests and the benchmarks.
 struct FrameStats {
     int draw_calls = 0;
+    /// Draw calls of the depth pass before the opaque draws (not in draw_calls).
+    int depth_draws = 0;
     int instances = 0;
     int culled = 0;
+    /// Draws left out because they could not show (fully transparent, or behind an opaque overlay
+    /// that covers the view).
+    int hidden = 0;
     int shadow_casters = 0;
-    /// Shadow maps drawn (one per frame however many views share it).
+    /// Shadow maps the frame's views use (one however many views share it).
     int shadow_maps = 0;
+    /// Of those, the ones drawn this frame; a map whose light and casters stood still is kept.
+    int shadow_redraws = 0;
 };
 
 /// An RGBA8 image, top row first.
@@ -121,12 +138,23 @@ public:
     void set_view_pass(std::function<void(Renderer&)> pass) { view_pass_ = std::move(pass); }
     /// The 3D passes for one view: clear of its viewport, shadows, opaque, sky, transparent.
     void draw_view(const RenderView& view);
+    /// What draw_view would draw for `view` now, without GL (valid until the next plan).
+    const ViewPlan& plan_view(const RenderView& view);
 
     /// The frame as it stands now (after the last render, before it is overwritten).
     Image read_frame();
     /// Writes the current frame as PNG; false (and a log line) when it cannot.
     bool save_screenshot(const std::filesystem::path& file);
     const FrameStats& stats() const { return stats_; }
+    /// The render scale in use (see RenderConfig), and a new one (the upper bound under dynamic
+    /// resolution).
+    float render_scale() const { return scale_; }
+    void set_render_scale(float scale);
+    /// Switches dynamic resolution on (a frame-time target in milliseconds) or off (0).
+    void set_frame_time_target(float ms) { config_.frame_time_target_ms = ms; }
+    /// When the first frame was presented (swapped to the window, or finished offscreen); empty
+    /// before that.
+    std::optional<std::chrono::steady_clock::time_point> first_present() const { return first_present_; }
 
     // Called by the components as they become live or stop being live.
     void attach(Camera& c);
@@ -142,12 +170,15 @@ public:
     void render(World& world) override;
     void end_frame(World& world) override;
     void scene_unloading(World& world, Scene& scene) override;
+    void scene_loaded(World& world, Scene& scene) override;
     void shutdown(World& world) override;
 
     /// The GL side; defined in renderer_gl.cpp.
     struct Gpu;
 
 private:
+    /// Dynamic resolution: moves the render scale after a frame of `frame_ms`.
+    void adapt_scale(double frame_ms);
     /// Quit, fullscreen (F11, Alt+Enter) and screenshot (F12) from one SDL event of the window.
     void window_event(const SDL_Event& e);
 
@@ -157,6 +188,9 @@ private:
     float display_brightness_ = 1;
     int width_, height_;
     std::unique_ptr<Gpu> gpu_;
+    std::unique_ptr<FramePlanner> planner_;
+    std::unique_ptr<ViewPlan> plan_;
+    bool in_frame_ = false;  // the planner holds this frame's renderers and lights
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> renderers_;
@@ -170,6 +204,12 @@ private:
     bool pumped_elsewhere_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int screenshot_count_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> first_present_;
+    float scale_ = 1;
+    // Dynamic resolution: the frame time, smoothed, and frames since the scale last moved.
+    std::optional<std::chrono::steady_clock::time_point> last_present_;
+    double smoothed_ms_ = 0;
+    int frames_at_scale_ = 0;
 };
 
 }  // namespace dh

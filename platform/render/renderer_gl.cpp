@@ -9,11 +9,11 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/render/camera.h"
+#include "platform/render/frame_plan.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/light.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/mesh_renderer.h"
 #include "platform/render/render_gpu.h"
+#include "platform/render/vertex_layout.h"
 #include "platform/scene/world.h"
 
 namespace dh {
@@ -29,10 +29,14 @@ layout(location = 4) in vec4 a_m1;
 layout(location = 5) in vec4 a_m2;
 layout(location = 6) in vec4 a_m3;
 uniform mat4 u_view_proj;
-uniform vec4 u_tex_st;
+// The depth pass computes the same position: both must give the same depth to the last bit.
+invariant gl_Position;
 out vec3 v_world;
 out vec3 v_normal;
+#ifdef TEXTURED
+uniform vec4 u_tex_st;
 out vec2 v_uv;
+#endif
 void main() {
     mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
     vec4 w = m * vec4(a_pos, 1.0);
@@ -40,7 +44,9 @@ void main() {
     vec3 c0 = a_m0.xyz, c1 = a_m1.xyz, c2 = a_m2.xyz;
     mat3 cof = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
     v_normal = cof * a_normal * sign(dot(c0, cof[0]));
+#ifdef TEXTURED
     v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
+#endif
     gl_Position = u_view_proj * w;
 }
 )";
@@ -48,8 +54,10 @@ void main() {
 const char* kMeshFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
+#ifdef TEXTURED
 in vec2 v_uv;
 uniform sampler2D u_tex;
+#endif
 uniform vec4 u_color;
 uniform vec3 u_camera_pos;
 uniform vec4 u_fog;
@@ -57,7 +65,9 @@ uniform vec3 u_fog_color;
 uniform float u_brightness;
 #ifdef LIT
 #define N_LIGHTS (N_DIR + N_POINT + N_SPOT + SHADOW_SPOT)
+#ifdef EMISSION
 uniform vec3 u_emission;
+#endif
 uniform vec3 u_ambient;
 #if N_LIGHTS > 0
 uniform vec4 u_light_pos[N_LIGHTS];
@@ -89,7 +99,11 @@ float point_light(int i, vec3 n, out vec3 l) {
 #endif
 out vec4 o_color;
 void main() {
+#ifdef TEXTURED
     vec4 base = texture(u_tex, v_uv) * u_color;
+#else
+    vec4 base = u_color;
+#endif
     vec3 c = base.rgb;
 #ifdef LIT
     vec3 n = normalize(v_normal);
@@ -114,7 +128,11 @@ void main() {
         light += u_light_color[i].rgb * (a * mix(1.0, shadow_at(v_world), u_light_extra[i].z));
     }
 #endif
+#ifdef EMISSION
     c = c * light + u_emission;
+#else
+    c = c * light;
+#endif
 #endif
 #if FOG == 1
     c = mix(u_fog_color, c, clamp((u_fog.z - length(v_world - u_camera_pos)) / max(u_fog.z - u_fog.y, 1e-4), 0.0, 1.0));
@@ -133,6 +151,7 @@ layout(location = 4) in vec4 a_m1;
 layout(location = 5) in vec4 a_m2;
 layout(location = 6) in vec4 a_m3;
 uniform mat4 u_view_proj;
+invariant gl_Position;
 void main() { gl_Position = u_view_proj * (mat4(a_m0, a_m1, a_m2, a_m3) * vec4(a_pos, 1.0)); }
 )";
 
@@ -235,71 +254,21 @@ struct GpuTexture {
     std::uint64_t last_frame = 0;
 };
 
-struct FrameLight {
-    LightType type;
-    Vec3 position, direction, color;
-    float range, cos_outer, cos_inner, strength, weight;
-    bool shadow;
-};
-
-struct Candidate {
-    const MeshRenderer* renderer;
-    const Mesh* mesh;
-    GpuMesh* gpu;
-    const Mat4* model;
-    Vec3 center;
-    float radius;
-};
-
-struct DrawItem {
-    std::uint32_t program;  // mesh program variant, see variant_key()
-    int cull;
-    const Material* material;
-    const GpuMesh* gpu;
-    int submesh;
-    std::uint32_t lights;  // frame-light indices, one byte each, 0xFF unused
-    int order;
-    float distance;
-    const Mat4* model;
-};
-
-using Plane = Vec4;
-
-std::array<Plane, 6> frustum_planes(const Mat4& m) {
-    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-    std::array<Plane, 6> p = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
-                              row(3) - row(1), row(3) + row(2), row(3) - row(2)};
-    for (Plane& q : p) q /= glm::length(Vec3(q));
-    return p;
-}
-
-bool sphere_outside(const std::array<Plane, 6>& planes, Vec3 c, float r) {
-    for (const Plane& p : planes)
-        if (glm::dot(Vec3(p), c) + p.w < -r) return true;
-    return false;
-}
-
-float luminance(Vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
-
-/// A mesh program variant: lit or not, how many lights of each kind (directional, point, spot,
-/// shadowing spot) and the fog mode. Each variant is compiled with constant loops and no
-/// branches on uniforms, which the software rasterizer would run on both sides.
-std::uint32_t variant_key(bool lit, std::array<int, 4> counts, int fog) {
-    return (lit ? 1u : 0u) | static_cast<std::uint32_t>(counts[0]) << 1 | static_cast<std::uint32_t>(counts[1]) << 4 |
-           static_cast<std::uint32_t>(counts[2]) << 7 | static_cast<std::uint32_t>(counts[3]) << 10 |
-           static_cast<std::uint32_t>(fog) << 11;
-}
-
 /// Shadow map sizes: the small one for frames up to 480 pixels high.
 constexpr int kShadowSizeSmall = 512;
 constexpr int kShadowSizeLarge = 1024;
-constexpr int kMaxFrameLights = 64;
 constexpr GLuint kInstanceStride = sizeof(Mat4);
 
 class GpuImpl final : public Renderer::Gpu {
+    /// A colour texture and a depth buffer to draw into.
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+    };
+
 public:
     explicit GpuImpl(std::unique_ptr<gl::Context> c) : ctx_(std::move(c)) {
-        depth_prog_.build(kDepthVertex, kDepthFragment, "shadow depth");
+        depth_prog_.build(kDepthVertex, kDepthFragment, "depth");
         sky_.build(kFullscreenVertex, kSkyFragment, "sky");
         present_.build(kFullscreenVertex, kPresentFragment, "present");
 
@@ -315,7 +284,7 @@ public:
         if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
         if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
         shadow_size_ = size;
-        shadow_frame_ = 0;
+        shadow_valid_ = false;
         glGenTextures(1, &shadow_tex_);
         glBindTexture(GL_TEXTURE_2D, shadow_tex_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
@@ -356,7 +325,7 @@ public:
         if (SDL_GL_GetCurrentContext() != ctx_->context) SDL_GL_MakeCurrent(ctx_->window, ctx_->context);
     }
 
-    void begin_frame(int width, int height) override {
+    void begin_frame(int width, int height, float scale) override {
         make_current();
         ++frame_;
         if (width != target_w_ || height != target_h_) {
@@ -364,17 +333,50 @@ public:
             int shadow = height <= 480 ? kShadowSizeSmall : kShadowSizeLarge;
             if (shadow != shadow_size_) make_shadow_map(shadow);
         }
+        const int sw = std::max(1, static_cast<int>(std::lround(width * scale)));
+        const int sh = std::max(1, static_cast<int>(std::lround(height * scale)));
+        scaled_ = sw < width || sh < height;
+        scale_ = scaled_ ? scale : 1.0f;
+        if (scaled_ && (sw != scene_target_.w || sh != scene_target_.h)) make_target(scene_target_, sw, sh);
         bind_target();
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, width, height);
         glClearColor(0, 0, 0, 1);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (scaled_) {
+            bind_views();
+            glViewport(0, 0, sw, sh);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
         if (frame_ % 300 == 0) purge();
     }
 
-    void draw_view(const Renderer& r, const RenderView& view, const RenderSettings& settings, float brightness,
+    void end_views() override {
+        if (!scaled_) return;
+        // Scaled up into the frame, which the overlays then draw over at its full size.
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_target_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        glBlitFramebuffer(0, 0, scene_target_.w, scene_target_.h, 0, 0, target_w_, target_h_, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        bind_target();
+    }
+
+    void draw_view(const ViewPlan& plan, const RenderSettings& settings, float brightness, Log& log,
                    FrameStats& stats) override;
+    void prepare(const ShaderVariant& variant) override {
+        make_current();
+        mesh_program(variant);
+    }
+    void prepare(const Mesh& m, Log& log) override {
+        make_current();
+        mesh(m, log);
+    }
+    void prepare(const Texture& t) override {
+        make_current();
+        texture(&t);
+    }
 
     void begin_overlays() override {
         bind_target();
@@ -438,30 +440,51 @@ private:
 
     void make_target(int w, int h) {
         release_target();
+        make_target(frame_target_, w, h);
+        fbo_ = frame_target_.fbo;
+        color_ = frame_target_.color;
         target_w_ = w;
         target_h_ = h;
-        glGenTextures(1, &color_);
-        glBindTexture(GL_TEXTURE_2D, color_);
+    }
+
+    static void make_target(Target& t, int w, int h) {
+        release(t);
+        t.w = w;
+        t.h = h;
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glGenRenderbuffers(1, &depth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        glGenFramebuffers(1, &fbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             throw std::runtime_error("the frame target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
     }
 
+    static void release(Target& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.color) glDeleteTextures(1, &t.color);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        t = {};
+    }
+
     void release_target() {
-        if (fbo_) glDeleteFramebuffers(1, &fbo_);
-        if (color_) glDeleteTextures(1, &color_);
-        if (depth_) glDeleteRenderbuffers(1, &depth_);
-        fbo_ = color_ = depth_ = 0;
+        release(frame_target_);
+        release(scene_target_);
+        fbo_ = color_ = 0;
         target_w_ = target_h_ = 0;
+    }
+
+    /// The target the views draw into: the frame, or a smaller one under a render scale.
+    void bind_views() {
+        glBindFramebuffer(GL_FRAMEBUFFER, scaled_ ? scene_target_.fbo : fbo_);
+        if (!ctx_->gles) glEnable(GL_FRAMEBUFFER_SRGB);
     }
 
     static void release(GpuMesh& m) {
@@ -490,11 +513,14 @@ private:
 
     GpuMesh* mesh(const Mesh& m, Log& log);
     GLuint texture(const Texture* t);
-    void draw_shadow_map(const FrameLight& light, const std::vector<Candidate>& cands, Mat4& shadow_matrix,
-                         FrameStats& stats);
+    void draw_shadow_map(const ShadowPlan& shadow, Log& log, FrameStats& stats);
+    /// Draws `count` instances of a mesh's sub-mesh (-1: all of them) from instance `first` of
+    /// the instance buffer.
+    void draw_instances(const GpuMesh& g, int submesh, std::size_t first, std::size_t count);
+    static void set_cull(CullMode cull);
 
     std::unique_ptr<gl::Context> ctx_;
-    Program& mesh_program(std::uint32_t key);
+    Program& mesh_program(const ShaderVariant& variant);
 
     std::unordered_map<std::uint32_t, Program> programs_;  // mesh programs by variant
     std::uint64_t view_count_ = 0;
@@ -502,29 +528,36 @@ private:
     GLuint empty_vao_ = 0, instances_ = 0, white_ = 0;
     GLuint shadow_tex_ = 0, shadow_fbo_ = 0;
     int shadow_size_ = 0;
-    std::uint64_t shadow_frame_ = 0;  // the frame whose shadow map the texture holds
+    // What the shadow map holds: drawn again only when its light, a caster or its size changed.
+    struct DrawnCaster {
+        std::uint64_t mesh, version;
+        Mat4 model;
+        bool operator==(const DrawnCaster&) const = default;
+    };
+    bool shadow_valid_ = false;
     Mat4 shadow_vp_{0};
-    int shadow_casters_ = 0;
-    GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+    std::vector<DrawnCaster> shadow_drawn_, shadow_next_;
+    std::uint64_t shadow_used_frame_ = 0;
+    Target frame_target_, scene_target_;  // the frame; the views' own under a render scale
+    bool scaled_ = false;                 // this frame's views draw into scene_target_
+    float scale_ = 1;
+    GLuint fbo_ = 0, color_ = 0;
     int target_w_ = 0, target_h_ = 0;
     std::uint64_t frame_ = 0;
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, GpuTexture> textures_;
-    std::vector<Candidate> candidates_;
-    std::vector<DrawItem> opaque_, transparent_;
     std::vector<Mat4> instance_data_;
+    std::vector<PlannedDraw> colour_order_;
+    std::vector<float> vertex_data_;
+    std::vector<std::uint32_t> index_data_;
 };
 
-Program& GpuImpl::mesh_program(std::uint32_t key) {
+Program& GpuImpl::mesh_program(const ShaderVariant& variant) {
+    const std::uint32_t key = variant.key();
     auto it = programs_.find(key);
     if (it != programs_.end()) return it->second;
-    std::string defines = "#define FOG " + std::to_string((key >> 11) & 3u) + "\n";
-    if (key & 1u)
-        defines += "#define LIT 1\n#define N_DIR " + std::to_string((key >> 1) & 7u) + "\n#define N_POINT " +
-                   std::to_string((key >> 4) & 7u) + "\n#define N_SPOT " + std::to_string((key >> 7) & 7u) +
-                   "\n#define SHADOW_SPOT " + std::to_string((key >> 10) & 1u) + "\n";
     Program& p = programs_[key];
-    p.build(kMeshVertex, kMeshFragment, (key & 1u) ? "lit" : "unlit", defines);
+    p.build(kMeshVertex, kMeshFragment, variant.lit ? "lit" : "unlit", variant.defines());
     return p;
 }
 
@@ -535,65 +568,45 @@ GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
     bool reupload = g.version != 0;
     g.version = m.version();
     g.ok = false;
-    const auto& v = m.vertices();
-    if (v.empty()) return nullptr;
-    const bool has_n = m.normals().size() == v.size(), has_uv = m.uvs().size() == v.size();
-    if ((!m.normals().empty() && !has_n) || (!m.uvs().empty() && !has_uv)) {
-        log.error("mesh \"" + m.name() + "\": " + std::to_string(m.normals().size()) + " normals and " +
-                  std::to_string(m.uvs().size()) + " texture coordinates for " + std::to_string(v.size()) +
-                  " vertices; not drawn");
+    if (m.vertices().empty()) return nullptr;
+    if (std::string problem = mesh_vertex_problem(m); !problem.empty()) {
+        log.error("mesh \"" + m.name() + "\": " + problem + "; not drawn");
         return nullptr;
     }
-    std::vector<float> data(v.size() * 8);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        float* d = &data[i * 8];
-        d[0] = v[i].x, d[1] = v[i].y, d[2] = v[i].z;
-        Vec3 n = has_n ? m.normals()[i] : Vec3(0, 1, 0);
-        d[3] = n.x, d[4] = n.y, d[5] = n.z;
-        Vec2 t = has_uv ? m.uvs()[i] : Vec2(0);
-        d[6] = t.x, d[7] = t.y;
-    }
-    std::vector<std::uint32_t> indices;
+    const VertexLayout layout = VertexLayout::of(m);
+    layout.interleave(m, vertex_data_);
+    index_data_.clear();
     g.ranges.clear();
     for (std::size_t s = 0; s < m.submesh_count(); ++s) {
         const auto& tris = m.triangles(s);
-        std::uint32_t first = static_cast<std::uint32_t>(indices.size());
-        for (std::int32_t i : tris) {
-            if (i < 0 || static_cast<std::size_t>(i) >= v.size()) {
-                log.error("mesh \"" + m.name() + "\": triangle index " + std::to_string(i) + " is out of range (" +
-                          std::to_string(v.size()) + " vertices); not drawn");
-                return nullptr;
-            }
-            indices.push_back(static_cast<std::uint32_t>(i));
-        }
+        std::uint32_t first = static_cast<std::uint32_t>(index_data_.size());
+        index_data_.insert(index_data_.end(), tris.begin(), tris.end());
         g.ranges.emplace_back(first, static_cast<std::uint32_t>(tris.size()));
     }
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        for (GLuint a = 3; a < 7; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-    } else {
-        glBindVertexArray(g.vao);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    for (int a = 0; a < layout.count; ++a) {
+        const VertexLayout::Attribute& at = layout.attributes[static_cast<std::size_t>(a)];
+        glEnableVertexAttribArray(static_cast<GLuint>(at.location));
+        glVertexAttribPointer(static_cast<GLuint>(at.location), at.components, GL_FLOAT, GL_FALSE, layout.stride,
+                              reinterpret_cast<void*>(static_cast<std::size_t>(at.offset)));
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    for (GLuint a = 3; a < 7; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
     }
     // A mesh that changes after its first upload is written again every time: keep it dynamic.
     g.dynamic = g.dynamic || reupload;
     GLenum usage = g.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), usage);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), usage);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_data_.size() * sizeof(float)), vertex_data_.data(),
+                 usage);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_data_.size() * 4), index_data_.data(), usage);
     glBindVertexArray(0);
     g.ok = true;
     return &g;
@@ -613,34 +626,43 @@ GLuint GpuImpl::texture(const Texture* t) {
     return g.id;
 }
 
-void GpuImpl::draw_shadow_map(const FrameLight& light, const std::vector<Candidate>& cands, Mat4& shadow_matrix,
-                              FrameStats& stats) {
-    Quat rot = look_rotation(light.direction, std::fabs(light.direction.y) > 0.99f ? kForward : kUp);
-    float near = std::max(0.05f, light.range * 0.01f);
-    float fov = std::clamp(glm::degrees(2.0f * std::acos(std::clamp(light.cos_outer, -1.0f, 1.0f))) + 2.0f, 1.0f, 170.0f);
-    Mat4 vp = gl_projection(fov, 1.0f, near, light.range, Vec2(0)) * gl_view_matrix(light.position, rot);
-    Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-    shadow_matrix = bias * vp;
-    // Every view of a frame (both eyes of the stereo view) sees the same shadow map: draw it once.
-    if (shadow_frame_ == frame_ && shadow_vp_ == vp) {
-        stats.shadow_casters = shadow_casters_;
-        return;
+void GpuImpl::draw_instances(const GpuMesh& g, int submesh, std::size_t first, std::size_t count) {
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    for (GLuint a = 0; a < 4; ++a)
+        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(first * kInstanceStride + a * 16));
+    for (std::size_t s = 0; s < g.ranges.size(); ++s) {
+        if (submesh >= 0 && s != static_cast<std::size_t>(submesh)) continue;
+        const auto& [start, indices] = g.ranges[s];
+        if (indices)
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<std::size_t>(start) * 4),
+                                    static_cast<GLsizei>(count));
     }
-    shadow_frame_ = frame_;
-    shadow_vp_ = vp;
-    ++stats.shadow_maps;
-    auto planes = frustum_planes(vp);
+}
 
-    instance_data_.clear();
-    std::vector<std::pair<const GpuMesh*, std::size_t>> casters;
-    for (const Candidate& c : cands) {
-        if (!c.renderer->cast_shadows || sphere_outside(planes, c.center, c.radius)) continue;
-        casters.emplace_back(c.gpu, instance_data_.size());
-        instance_data_.push_back(*c.model);
+void GpuImpl::set_cull(CullMode cull) {
+    if (cull == CullMode::Off) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull == CullMode::Back ? GL_BACK : GL_FRONT);
     }
-    std::stable_sort(casters.begin(), casters.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    std::vector<Mat4> sorted(instance_data_.size());
-    for (std::size_t i = 0; i < casters.size(); ++i) sorted[i] = instance_data_[casters[i].second];
+}
+
+void GpuImpl::draw_shadow_map(const ShadowPlan& shadow, Log& log, FrameStats& stats) {
+    stats.shadow_casters = static_cast<int>(shadow.casters.size());
+    // Every view of a frame (both eyes of the stereo view) sees the same shadow map.
+    if (shadow_used_frame_ != frame_ || shadow_vp_ != shadow.view_proj) ++stats.shadow_maps;
+    shadow_used_frame_ = frame_;
+    shadow_next_.clear();
+    for (const ShadowCaster& c : shadow.casters) shadow_next_.push_back({c.mesh->uid(), c.mesh->version(), *c.model});
+    if (shadow_valid_ && shadow_vp_ == shadow.view_proj && shadow_next_ == shadow_drawn_) return;
+    shadow_valid_ = true;
+    shadow_vp_ = shadow.view_proj;
+    std::swap(shadow_drawn_, shadow_next_);
+    ++stats.shadow_redraws;
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     glViewport(0, 0, shadow_size_, shadow_size_);
@@ -649,191 +671,64 @@ void GpuImpl::draw_shadow_map(const FrameLight& light, const std::vector<Candida
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    stats.shadow_casters = shadow_casters_ = static_cast<int>(casters.size());
-    if (!casters.empty()) {
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(2.0f, 4.0f);
-        glUseProgram(depth_prog_.id);
-        glUniformMatrix4fv(depth_prog_.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
-        glBindBuffer(GL_ARRAY_BUFFER, instances_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sorted.size() * sizeof(Mat4)), sorted.data(), GL_STREAM_DRAW);
-        for (std::size_t i = 0; i < casters.size();) {
-            std::size_t j = i;
-            while (j < casters.size() && casters[j].first == casters[i].first) ++j;
-            const GpuMesh* g = casters[i].first;
-            glBindVertexArray(g->vao);
-            for (GLuint a = 0; a < 4; ++a)
-                glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                      reinterpret_cast<void*>(i * kInstanceStride + a * 16));
-            for (const auto& [first, count] : g->ranges)
-                if (count)
-                    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                            reinterpret_cast<void*>(static_cast<std::size_t>(first) * 4),
-                                            static_cast<GLsizei>(j - i));
+    if (shadow.casters.empty()) return;
+    instance_data_.clear();
+    for (const ShadowCaster& c : shadow.casters) instance_data_.push_back(*c.model);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(depth_prog_.id);
+    glUniformMatrix4fv(depth_prog_.view_proj, 1, GL_FALSE, glm::value_ptr(shadow.view_proj));
+    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(Mat4)), instance_data_.data(),
+                 GL_STREAM_DRAW);
+    const auto& casters = shadow.casters;
+    for (std::size_t i = 0; i < casters.size();) {
+        std::size_t j = i;
+        while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
+        if (const GpuMesh* g = mesh(*casters[i].mesh, log)) {
+            draw_instances(*g, -1, i, j - i);
             ++stats.draw_calls;
-            i = j;
         }
-        glDisable(GL_POLYGON_OFFSET_FILL);
+        i = j;
     }
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GpuImpl::draw_view(const Renderer& r, const RenderView& view, const RenderSettings& settings, float brightness,
+void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, float brightness, Log& log,
                         FrameStats& stats) {
-    const int vw = view.width > 0 ? view.width : target_w_;
-    const int vh = view.height > 0 ? view.height : target_h_;
-    const float aspect = view.aspect > 0 ? view.aspect : static_cast<float>(vw) / static_cast<float>(std::max(vh, 1));
-    const Mat4 view_m = gl_view_matrix(view.position, view.rotation);
-    const Mat4 proj = gl_projection(view.fov, aspect, view.near, view.far, view.lens_shift);
-    const Mat4 vp = proj * view_m;
-    const auto planes = frustum_planes(vp);
+    const RenderView& view = plan.view;
+    stats.culled += plan.culled;
+    stats.hidden += plan.hidden;
+    if (plan.shadow.light >= 0) draw_shadow_map(plan.shadow, log, stats);
+    const Mat4& vp = plan.view_proj;
+    const auto& lights = plan.lights;
 
-    // Lights of this view: directional ones first, brightest first.
-    std::vector<FrameLight> lights;
-    for (const Light* l : r.lights()) {
-        if (static_cast<int>(lights.size()) == kMaxFrameLights) break;
-        Vec4 lin = to_linear(l->color);
-        FrameLight f{};
-        f.type = l->type;
-        f.color = Vec3(lin) * l->intensity;
-        f.weight = luminance(f.color);
-        if (f.weight <= 0) continue;
-        const Placement& p = l->object().placement();
-        f.position = p.position();
-        f.direction = glm::normalize(p.forward());
-        f.range = std::max(l->range, 1e-3f);
-        float half = glm::radians(std::clamp(l->spot_angle, 0.1f, 179.0f) * 0.5f);
-        f.cos_outer = std::cos(half);
-        f.cos_inner = std::cos(half * 0.8f);
-        f.shadow = l->type == LightType::Spot && l->shadows && l->shadow_strength > 0;
-        f.strength = std::clamp(l->shadow_strength, 0.0f, 1.0f);
-        if (f.type != LightType::Directional && sphere_outside(planes, f.position, f.range)) continue;
-        lights.push_back(f);
-    }
-    std::stable_sort(lights.begin(), lights.end(), [](const FrameLight& a, const FrameLight& b) {
-        bool da = a.type == LightType::Directional, db = b.type == LightType::Directional;
-        if (da != db) return da;
-        return da && a.weight > b.weight;
-    });
-    int shadow_light = -1;
-    float best = 1e30f;
-    for (std::size_t i = 0; i < lights.size(); ++i)
-        if (lights[i].shadow) {
-            float d = glm::length(lights[i].position - view.position);
-            if (d < best) best = d, shadow_light = static_cast<int>(i);
-        }
-
-    // Everything that could draw, with world bounds.
-    candidates_.clear();
-    for (const MeshRenderer* mr : r.renderers()) {
-        if (mr->materials.empty()) continue;
-        const MeshFilter* mf = mr->object().get<MeshFilter>().get();
-        if (!mf || !mf->mesh) continue;
-        GpuMesh* g = mesh(*mf->mesh, mr->world().log());
-        if (!g) continue;
-        const Mat4& model = mr->object().placement().world_matrix();
-        const Bounds& b = mf->mesh->bounds();
-        Vec3 center = Vec3(model * Vec4(b.center(), 1));
-        float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-        candidates_.push_back({mr, mf->mesh.get(), g, &model, center, glm::length(b.extents()) * scale});
-    }
-
-    Mat4 shadow_matrix(1);
-    if (shadow_light >= 0) draw_shadow_map(lights[static_cast<std::size_t>(shadow_light)], candidates_, shadow_matrix, stats);
-
-    // Draw items of the visible renderers, one per material slot.
-    const int fog_mode = settings.fog ? (settings.fog_mode == FogMode::Linear ? 1 : 2) : 0;
-    opaque_.clear();
-    transparent_.clear();
-    for (const Candidate& c : candidates_) {
-        if (sphere_outside(planes, c.center, c.radius)) {
-            ++stats.culled;
-            continue;
-        }
-        float distance = glm::length(c.center - view.position);
-        std::uint32_t light_key = 0xFFFFFFFFu;
-        std::array<int, 4> light_counts{};
-        bool lights_chosen = false;
-        for (std::size_t slot = 0; slot < c.renderer->materials.size(); ++slot) {
-            const Material* m = c.renderer->materials[slot].get();
-            if (!m) continue;
-            int submesh = static_cast<int>(std::min(slot, c.mesh->submesh_count() - 1));
-            bool lit = m->kind() == MaterialKind::Lit;
-            if (lit && !lights_chosen) {
-                lights_chosen = true;
-                std::array<std::pair<float, int>, Renderer::kMaxObjectLights> pick;
-                int n = 0;
-                for (std::size_t i = 0; i < lights.size(); ++i) {
-                    const FrameLight& l = lights[i];
-                    float score;
-                    if (l.type == LightType::Directional) {
-                        score = 1e9f + l.weight;
-                    } else {
-                        float d = glm::length(l.position - c.center);
-                        if (d > l.range + c.radius) continue;
-                        float rr = std::max(d - c.radius, 0.0f) / l.range;
-                        score = l.weight / (1.0f + 25.0f * rr * rr);
-                    }
-                    if (n < Renderer::kMaxObjectLights) {
-                        pick[static_cast<std::size_t>(n++)] = {score, static_cast<int>(i)};
-                    } else {
-                        auto low = std::min_element(pick.begin(), pick.end());
-                        if (score > low->first) *low = {score, static_cast<int>(i)};
-                    }
-                }
-                // Ordered as the shader takes them: directional, point, spot, the shadowing spot;
-                // by index within a kind, so that equal sets give equal keys.
-                auto rank = [&](int i) {
-                    const FrameLight& l = lights[static_cast<std::size_t>(i)];
-                    int r = l.type == LightType::Directional ? 0 : l.type == LightType::Point ? 1 : i == shadow_light ? 3 : 2;
-                    return r * 256 + i;
-                };
-                for (int a = 1; a < n; ++a)
-                    for (int b = a; b > 0 && rank(pick[static_cast<std::size_t>(b)].second) < rank(pick[static_cast<std::size_t>(b - 1)].second); --b)
-                        std::swap(pick[static_cast<std::size_t>(b)], pick[static_cast<std::size_t>(b - 1)]);
-                light_key = 0xFFFFFFFFu;
-                light_counts = {};
-                for (int k = 0; k < n; ++k) {
-                    int idx = pick[static_cast<std::size_t>(k)].second;
-                    light_key &= ~(0xFFu << (8 * k));
-                    light_key |= static_cast<std::uint32_t>(idx) << (8 * k);
-                    ++light_counts[static_cast<std::size_t>(rank(idx) / 256)];
-                }
-            }
-            int fog = m->fog ? fog_mode : 0;
-            std::uint32_t program = lit ? variant_key(true, light_counts, fog) : variant_key(false, {}, fog);
-            DrawItem item{program, static_cast<int>(m->cull), m, c.gpu, submesh, lit ? light_key : 0xFFFFFFFFu,
-                          m->order, distance, c.model};
-            if (m->kind() == MaterialKind::Transparent) transparent_.push_back(item);
-            else opaque_.push_back(item);
-        }
-    }
-    std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
-        // By state, then near to far inside each instanced draw, so that hidden pixels fail early.
-        return std::tie(a.program, a.cull, a.material, a.gpu, a.submesh, a.lights, a.distance) <
-               std::tie(b.program, b.cull, b.material, b.gpu, b.submesh, b.lights, b.distance);
-    });
-    std::stable_sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.order != b.order) return a.order < b.order;
-        return a.distance > b.distance;
-    });
-
+    // The large opaque draws twice: depth only, nearest draws first, then every opaque draw's
+    // colour (see below). The instance buffer holds both orders and the transparent draws.
+    // Without a depth pass the colour goes in the planned order, near to far within each draw.
+    const bool depth_pass = !plan.depth_order.empty();
+    if (depth_pass) colour_order_.assign(plan.opaque.rbegin(), plan.opaque.rend());
+    else colour_order_.assign(plan.opaque.begin(), plan.opaque.end());
     instance_data_.clear();
-    instance_data_.reserve(opaque_.size() + transparent_.size());
-    for (const DrawItem& d : opaque_) instance_data_.push_back(*d.model);
-    for (const DrawItem& d : transparent_) instance_data_.push_back(*d.model);
+    for (const PlannedDraw& d : plan.depth_order) instance_data_.push_back(*d.model);
+    for (const PlannedDraw& d : colour_order_) instance_data_.push_back(*d.model);
+    for (const PlannedDraw& d : plan.transparent) instance_data_.push_back(*d.model);
     glBindBuffer(GL_ARRAY_BUFFER, instances_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data_.size() * sizeof(Mat4)), instance_data_.data(),
                  GL_STREAM_DRAW);
 
     // Clear the viewport.
-    bind_target();
-    glViewport(view.x, view.y, vw, vh);
-    glScissor(view.x, view.y, vw, vh);
+    bind_views();
+    auto scaled = [&](int v) { return scaled_ ? static_cast<int>(std::lround(static_cast<float>(v) * scale_)) : v; };
+    const int vx = scaled(view.x), vy = scaled(view.y);
+    const int vw = scaled(view.x + plan.width) - vx, vh = scaled(view.y + plan.height) - vy;
+    glViewport(vx, vy, vw, vh);
+    glScissor(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
-    const bool sky = view.clear_sky && settings.sky;
-    Vec4 bg = sky ? Vec4(0, 0, 0, 1) : to_linear(view.background);
+    const bool sky_clear = view.clear_sky && settings.sky;
+    Vec4 bg = sky_clear ? Vec4(0, 0, 0, 1) : to_linear(view.background);
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -849,12 +744,12 @@ void GpuImpl::draw_view(const Renderer& r, const RenderView& view, const RenderS
     const Program* current = nullptr;
     const std::uint64_t view_id = ++view_count_;
     const Material* bound_material = nullptr;
-    std::uint32_t bound_lights = 0;
+    LightSet bound_lights{};
     bool lights_bound = false;
 
-    auto use = [&](const DrawItem& d, bool transparent) {
-        Program& p = mesh_program(d.program);
-        const bool lit = (d.program & 1u) != 0;
+    auto use = [&](const PlannedDraw& d, bool transparent) {
+        Program& p = mesh_program(d.variant);
+        const bool lit = d.variant.lit;
         if (&p != current) {
             current = &p;
             glUseProgram(p.id);
@@ -868,7 +763,8 @@ void GpuImpl::draw_view(const Renderer& r, const RenderView& view, const RenderS
                 glUniform1f(p.brightness, total_brightness);
                 if (lit) {
                     glUniform3fv(p.ambient, 1, glm::value_ptr(ambient));
-                    glUniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
+                    if (d.variant.shadowed_spot)
+                        glUniformMatrix4fv(p.shadow_matrix, 1, GL_FALSE, glm::value_ptr(plan.shadow.matrix));
                 }
             }
         }
@@ -878,23 +774,19 @@ void GpuImpl::draw_view(const Renderer& r, const RenderView& view, const RenderS
             Vec4 color = to_linear(m.get_color("_Color"));
             if (transparent) color *= to_linear(m.get_color("_TintColor"));
             glUniform4fv(p.color, 1, glm::value_ptr(color));
-            if (lit) {
-                Vec4 e = m.has_color("_EmissionColor") ? to_linear(m.get_color("_EmissionColor")) : Vec4(0);
+            if (d.variant.emission) {
+                Vec4 e = to_linear(m.get_color("_EmissionColor"));
                 glUniform3fv(p.emission, 1, glm::value_ptr(Vec3(e)));
             }
-            const TextureSlot* slot = m.find_texture("_MainTex");
-            glBindTexture(GL_TEXTURE_2D, texture(slot ? slot->texture.get() : nullptr));
-            Vec4 st = slot ? Vec4(slot->scale, slot->offset) : Vec4(1, 1, 0, 0);
-            glUniform4fv(p.tex_st, 1, glm::value_ptr(st));
+            if (d.variant.textured) {
+                const TextureSlot* slot = m.find_texture("_MainTex");
+                glBindTexture(GL_TEXTURE_2D, texture(slot->texture.get()));
+                glUniform4fv(p.tex_st, 1, glm::value_ptr(Vec4(slot->scale, slot->offset)));
+            }
             bool additive = transparent && m.blend == BlendMode::Additive;
             Vec3 fc = additive ? Vec3(0) : fog_color;
             glUniform3fv(p.fog_color, 1, glm::value_ptr(fc));
-            if (m.cull == CullMode::Off) {
-                glDisable(GL_CULL_FACE);
-            } else {
-                glEnable(GL_CULL_FACE);
-                glCullFace(m.cull == CullMode::Back ? GL_BACK : GL_FRONT);
-            }
+            set_cull(m.cull);
             if (transparent) {
                 glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
                 glDepthFunc(m.depth_test ? GL_LEQUAL : GL_ALWAYS);
@@ -905,17 +797,15 @@ void GpuImpl::draw_view(const Renderer& r, const RenderView& view, const RenderS
             bound_lights = d.lights;
             std::array<Vec4, Renderer::kMaxObjectLights> pos{}, dir{}, col{}, extra{};
             int n = 0;
-            for (int k = 0; k < Renderer::kMaxObjectLights; ++k) {
-                std::uint32_t idx = (d.lights >> (8 * k)) & 0xFFu;
-                if (idx == 0xFFu) break;
-                const FrameLight& l = lights[idx];
+            for (std::uint8_t idx : d.lights) {
+                if (idx == kNoLight) break;
+                const PlannedLight& l = lights[idx];
                 float type = l.type == LightType::Directional ? 0.0f : l.type == LightType::Point ? 1.0f : 2.0f;
-                pos[static_cast<std::size_t>(n)] = Vec4(l.position, type);
-                dir[static_cast<std::size_t>(n)] = Vec4(l.direction, l.cos_outer);
-                col[static_cast<std::size_t>(n)] = Vec4(l.color, 1.0f / (l.range * l.range));
-                bool shadowed = static_cast<int>(idx) == shadow_light;
-                extra[static_cast<std::size_t>(n)] = Vec4(l.cos_inner, shadowed ? 1.0f : 0.0f, l.strength, 0);
-                ++n;
+                const auto k = static_cast<std::size_t>(n++);
+                pos[k] = Vec4(l.position, type);
+                dir[k] = Vec4(l.direction, l.cos_outer);
+                col[k] = Vec4(l.color, 1.0f / (l.range * l.range));
+                extra[k] = Vec4(l.cos_inner, idx == plan.shadow.light ? 1.0f : 0.0f, l.strength, 0);
             }
             if (n > 0) {
                 glUniform4fv(p.light_pos, n, glm::value_ptr(pos[0]));
@@ -926,28 +816,17 @@ void GpuImpl::draw_view(const Renderer& r, const RenderView& view, const RenderS
         }
     };
 
-    auto same = [](const DrawItem& a, const DrawItem& b) {
-        return a.program == b.program && a.material == b.material && a.gpu == b.gpu && a.submesh == b.submesh &&
-               a.lights == b.lights;
-    };
-    auto draw_run = [&](const std::vector<DrawItem>& items, std::size_t base, bool transparent) {
+    auto draw_run = [&](const std::vector<PlannedDraw>& items, std::size_t base, bool transparent) {
         for (std::size_t i = 0; i < items.size();) {
             std::size_t j = i + 1;
-            while (j < items.size() && same(items[i], items[j])) ++j;
-            const DrawItem& d = items[i];
-            use(d, transparent);
-            glBindVertexArray(d.gpu->vao);
-            glBindBuffer(GL_ARRAY_BUFFER, instances_);
-            for (GLuint a = 0; a < 4; ++a)
-                glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                      reinterpret_cast<void*>((base + i) * kInstanceStride + a * 16));
-            const auto& [first, count] = d.gpu->ranges[static_cast<std::size_t>(d.submesh)];
-            if (count)
-                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                        reinterpret_cast<void*>(static_cast<std::size_t>(first) * 4),
-                                        static_cast<GLsizei>(j - i));
-            ++stats.draw_calls;
-            stats.instances += static_cast<int>(j - i);
+            while (j < items.size() && items[i].same_call(items[j])) ++j;
+            const PlannedDraw& d = items[i];
+            if (const GpuMesh* g = mesh(*d.mesh, log)) {
+                use(d, transparent);
+                draw_instances(*g, d.submesh, base + i, j - i);
+                ++stats.draw_calls;
+                stats.instances += static_cast<int>(j - i);
+            }
             i = j;
         }
     };
@@ -956,13 +835,38 @@ void GpuImpl::draw_view(const Renderer& r, const RenderView& view, const RenderS
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    draw_run(opaque_, 0, false);
+    // The depth of the large draws first, so that what they hide is not shaded. Colour then
+    // passes where a draw is as near as the nearest so far; drawn in the reverse of the planned
+    // order the last to pass at the nearest depth is the first planned, so surfaces that meet at
+    // equal depth show as they would drawn once in the planned order with a less-than test.
+    if (depth_pass) {
+        glUseProgram(depth_prog_.id);
+        current = nullptr;
+        glUniformMatrix4fv(depth_prog_.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        const auto& items = plan.depth_order;
+        for (std::size_t i = 0; i < items.size();) {
+            std::size_t j = i + 1;
+            while (j < items.size() && items[i].same_call(items[j])) ++j;
+            const PlannedDraw& d = items[i];
+            if (const GpuMesh* g = mesh(*d.mesh, log)) {
+                set_cull(d.material->cull);
+                draw_instances(*g, d.submesh, i, j - i);
+                ++stats.depth_draws;
+            }
+            i = j;
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthFunc(GL_LEQUAL);
+    }
+    draw_run(colour_order_, plan.depth_order.size(), false);
+    glDepthFunc(GL_LESS);
 
-    if (sky) {
+    if (plan.sky) {
         const Material& m = *settings.sky;
-        Mat4 rot_view = view_m;
+        Mat4 rot_view = plan.view_matrix;
         rot_view[3] = Vec4(0, 0, 0, 1);
-        Mat4 inv = glm::inverse(proj * rot_view);
+        Mat4 inv = glm::inverse(plan.projection * rot_view);
         glUseProgram(sky_.id);
         current = nullptr;
         glUniformMatrix4fv(sky_.inv_view_proj, 1, GL_FALSE, glm::value_ptr(inv));
@@ -985,7 +889,7 @@ void GpuImpl::draw_view(const Renderer& r, const RenderView& view, const RenderS
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     bound_material = nullptr;
-    draw_run(transparent_, opaque_.size(), true);
+    draw_run(plan.transparent, plan.depth_order.size() + colour_order_.size(), true);
 
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -18,6 +18,19 @@ Scheduler::Scheduler(World& world) : world_(world) {}
 
 Scheduler::~Scheduler() { clear(); }
 
+std::uint64_t Scheduler::next_seq() {
+    const std::uint64_t frame = world_.time().frame();
+    if (frame != seq_frame_) {
+        seq_frame_ = frame;
+        frame_first_seq_ = seq_;
+    }
+    return seq_++;
+}
+
+bool Scheduler::made_this_frame(std::uint64_t seq) const {
+    return seq_frame_ == world_.time().frame() && seq >= frame_first_seq_;
+}
+
 void Scheduler::push_call(Call c) {
     calls_.push_back(c);
     std::push_heap(calls_.begin(), calls_.end(), later<Call>);
@@ -25,12 +38,12 @@ void Scheduler::push_call(Call c) {
 
 void Scheduler::call_later(Component& owner, const OperationInfo& op, double delay) {
     const Time& t = world_.time();
-    push_call({t.clock_ns() + Time::to_ns(std::max(0.0, delay)), seq_++, t.frame(), owner.handle(), &op, 0});
+    push_call({t.clock_ns() + Time::to_ns(std::max(0.0, delay)), next_seq(), owner.handle(), &op, 0});
 }
 
 void Scheduler::call_repeating(Component& owner, const OperationInfo& op, double first, double period) {
     const Time& t = world_.time();
-    push_call({t.clock_ns() + Time::to_ns(std::max(0.0, first)), seq_++, t.frame(), owner.handle(), &op,
+    push_call({t.clock_ns() + Time::to_ns(std::max(0.0, first)), next_seq(), owner.handle(), &op,
                std::max<std::int64_t>(1, Time::to_ns(period))});
 }
 
@@ -42,11 +55,11 @@ void Scheduler::cancel_calls(Component& owner, const OperationInfo* op) {
 
 void Scheduler::fire_calls() {
     const std::int64_t now = world_.time().clock_ns();
-    const std::uint64_t frame = world_.time().frame();
     while (!calls_.empty()) {
         const Call& top = calls_.front();
-        // Nothing scheduled in this frame runs in it; entries from earlier frames sort first.
-        if (top.due > now || top.frame == frame) break;
+        // Nothing scheduled in this frame runs in it; among equal due times earlier entries sort
+        // first, so an entry of this frame at the top means none before it is left.
+        if (top.due > now || made_this_frame(top.seq)) break;
         std::pop_heap(calls_.begin(), calls_.end(), later<Call>);
         Call c = calls_.back();
         calls_.pop_back();
@@ -54,8 +67,7 @@ void Scheduler::fire_calls() {
         if (!owner) continue;  // destroyed
         if (c.period > 0) {
             c.due += c.period;
-            c.seq = seq_++;
-            c.frame = frame;  // at most once per frame
+            c.seq = next_seq();  // made this frame: at most once per frame
             push_call(c);
         }
         world_.lifecycle().guard(*owner, c.op->name.data(), [&] { c.op->call(*owner); });
@@ -153,7 +165,7 @@ void Scheduler::stop(RoutineId id) {
 
 void Scheduler::wait_until(RoutineId id, double seconds) {
     const Time& t = world_.time();
-    timed_.push_back({t.clock_ns() + Time::to_ns(std::max(0.0, seconds)), seq_++, t.frame(), id});
+    timed_.push_back({t.clock_ns() + Time::to_ns(std::max(0.0, seconds)), next_seq(), id});
     std::push_heap(timed_.begin(), timed_.end(), later<TimedWait>);
 }
 
@@ -180,10 +192,9 @@ void Scheduler::resume_routines() {
     }
     frame_ready_.clear();
     const std::int64_t now = world_.time().clock_ns();
-    const std::uint64_t frame = world_.time().frame();
     while (!timed_.empty()) {
         const TimedWait& top = timed_.front();
-        if (top.due > now || top.frame == frame) break;
+        if (top.due > now || made_this_frame(top.seq)) break;
         std::pop_heap(timed_.begin(), timed_.end(), later<TimedWait>);
         RoutineId id = timed_.back().id;
         timed_.pop_back();

@@ -60,10 +60,11 @@ public:
     std::size_t live_routines() const { return live_routines_; }
 
 private:
+    // Entries are ordered by (due, seq). Sequence numbers grow, so an entry was made in the
+    // current frame exactly when its number is at least the frame's first (see next_seq).
     struct Call {
         std::int64_t due;
         std::uint64_t seq;
-        std::uint64_t frame;   // frame it was scheduled in
         Handle owner;
         const OperationInfo* op;
         std::int64_t period;   // 0: once
@@ -71,7 +72,6 @@ private:
     struct TimedWait {
         std::int64_t due;
         std::uint64_t seq;
-        std::uint64_t frame;
         RoutineId id;
     };
     struct Slot {
@@ -81,6 +81,10 @@ private:
     };
 
     void push_call(Call c);
+    /// A new sequence number; notes the first one of each frame.
+    std::uint64_t next_seq();
+    /// True when an entry of sequence number `seq` was made in the current frame.
+    bool made_this_frame(std::uint64_t seq) const;
     void resume(RoutineId id);
     void resumed(Routine::Handle h);
     void finish(std::uint32_t index);
@@ -88,6 +92,8 @@ private:
 
     World& world_;
     std::uint64_t seq_ = 0;
+    std::uint64_t seq_frame_ = ~0ull;   // the frame of the latest number
+    std::uint64_t frame_first_seq_ = 0;  // the first number of that frame
     std::vector<Call> calls_;          // min-heap on (due, seq)
     std::vector<TimedWait> timed_;     // min-heap on (due, seq)
     // Next-frame waits hold handles (the hot path); a finished routine's entry is nulled.

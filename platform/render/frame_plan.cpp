@@ -1,0 +1,399 @@
+#include "platform/render/frame_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/scene/object.h"
+
+namespace dh {
+
+namespace {
+
+float luminance(Vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+/// Opacity a transparent material draws with before its texture: "_Color" x "_TintColor".
+float opacity(const Material& m) { return m.get_color("_Color").a * m.get_color("_TintColor").a; }
+
+bool has_texture(const Material& m) {
+    const TextureSlot* slot = m.find_texture("_MainTex");
+    return slot && slot->texture && slot->texture->width() > 0;
+}
+
+/// The features of the variant a material draws with, before its lights.
+ShaderVariant features(const Material& m, std::uint8_t fog_mode) {
+    ShaderVariant v;
+    v.textured = has_texture(m);
+    v.fog = m.fog ? fog_mode : 0;
+    if (m.kind() == MaterialKind::Lit) {
+        v.lit = true;
+        const Color e = m.get_color("_EmissionColor");
+        v.emission = m.has_color("_EmissionColor") && (e.r != 0 || e.g != 0 || e.b != 0);
+    }
+    return v;
+}
+
+std::uint8_t fog_mode_of(const RenderSettings& s) {
+    return s.fog ? (s.fog_mode == FogMode::Linear ? 1 : 2) : 0;
+}
+
+/// Twice the signed area of a screen triangle; positive when its corners run anticlockwise.
+float signed_area(Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+bool inside(Vec2 p, Vec2 a, Vec2 b, Vec2 c, float sign) {
+    return signed_area(a, b, p) * sign >= 0 && signed_area(b, c, p) * sign >= 0 && signed_area(c, a, p) * sign >= 0;
+}
+
+}  // namespace
+
+std::uint32_t ShaderVariant::key() const {
+    return (lit ? 1u : 0u) | (textured ? 2u : 0u) | (emission ? 4u : 0u) | static_cast<std::uint32_t>(fog & 3u) << 3 |
+           static_cast<std::uint32_t>(directional & 7u) << 5 | static_cast<std::uint32_t>(point & 7u) << 8 |
+           static_cast<std::uint32_t>(spot & 7u) << 11 | (shadowed_spot ? 1u : 0u) << 14;
+}
+
+std::string ShaderVariant::defines() const {
+    std::string d = "#define FOG " + std::to_string(fog) + "\n";
+    if (textured) d += "#define TEXTURED 1\n";
+    if (lit) {
+        d += "#define LIT 1\n#define N_DIR " + std::to_string(directional) + "\n#define N_POINT " +
+             std::to_string(point) + "\n#define N_SPOT " + std::to_string(spot) + "\n#define SHADOW_SPOT " +
+             (shadowed_spot ? "1" : "0") + "\n";
+        if (emission) d += "#define EMISSION 1\n";
+    }
+    return d;
+}
+
+void FramePlanner::gather(const std::vector<MeshRenderer*>& renderers, const std::vector<Light*>& lights) {
+    candidates_.clear();
+    for (const MeshRenderer* mr : renderers) {
+        if (mr->materials.empty()) continue;
+        const MeshFilter* mf = mr->object().get<MeshFilter>().get();
+        if (!mf || !mf->mesh) continue;
+        const Mesh& mesh = *mf->mesh;
+        // Meshes the upload refuses are planned all the same: it says why, once per version, and
+        // their draws are skipped.
+        if (mesh.vertices().empty()) continue;
+        const Mat4& model = mr->object().placement().world_matrix();
+        const Bounds& b = mesh.bounds();
+        Vec3 center = Vec3(model * Vec4(b.center(), 1));
+        float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        candidates_.push_back({mr, &mesh, &model, center, glm::length(b.extents()) * scale});
+    }
+
+    lights_.clear();
+    for (const Light* l : lights) {
+        PlannedLight f;
+        f.type = l->type;
+        f.color = Vec3(to_linear(l->color)) * l->intensity;
+        f.weight = luminance(f.color);
+        if (f.weight <= 0) continue;
+        const Placement& p = l->object().placement();
+        f.position = p.position();
+        f.direction = glm::normalize(p.forward());
+        f.range = std::max(l->range, 1e-3f);
+        float half = glm::radians(std::clamp(l->spot_angle, 0.1f, 179.0f) * 0.5f);
+        f.cos_outer = std::cos(half);
+        f.cos_inner = std::cos(half * 0.8f);
+        f.shadow = l->type == LightType::Spot && l->shadows && l->shadow_strength > 0;
+        f.strength = std::clamp(l->shadow_strength, 0.0f, 1.0f);
+        lights_.push_back(f);
+    }
+}
+
+void FramePlanner::plan(const RenderView& view, int frame_width, int frame_height, const RenderSettings& settings,
+                        ViewPlan& out) const {
+    out.view = view;
+    out.width = view.width > 0 ? view.width : frame_width;
+    out.height = view.height > 0 ? view.height : frame_height;
+    const float aspect =
+        view.aspect > 0 ? view.aspect : static_cast<float>(out.width) / static_cast<float>(std::max(out.height, 1));
+    out.view_matrix = gl_view_matrix(view.position, view.rotation);
+    out.projection = gl_projection(view.fov, aspect, view.near, view.far, view.lens_shift);
+    out.view_proj = out.projection * out.view_matrix;
+    out.opaque.clear();
+    out.transparent.clear();
+    out.culled = out.hidden = 0;
+    out.sky = view.clear_sky && settings.sky;
+    const FrustumPlanes planes = frustum_planes(out.view_proj);
+
+    // The lights of this view: directional ones first, brightest first, then the others that
+    // reach into the view, in the scene's order.
+    out.lights.clear();
+    for (const PlannedLight& l : lights_) {
+        if (static_cast<int>(out.lights.size()) == kMaxViewLights) break;
+        if (l.type != LightType::Directional && sphere_outside(planes, l.position, l.range)) continue;
+        out.lights.push_back(l);
+    }
+    std::stable_sort(out.lights.begin(), out.lights.end(), [](const PlannedLight& a, const PlannedLight& b) {
+        bool da = a.type == LightType::Directional, db = b.type == LightType::Directional;
+        if (da != db) return da;
+        return da && a.weight > b.weight;
+    });
+    // The shadowing light: the nearest shadowing spot.
+    out.shadow.light = -1;
+    float best = 1e30f;
+    for (std::size_t i = 0; i < out.lights.size(); ++i)
+        if (out.lights[i].shadow) {
+            float d = glm::length(out.lights[i].position - view.position);
+            if (d < best) best = d, out.shadow.light = static_cast<int>(i);
+        }
+
+    const std::uint8_t fog_mode = fog_mode_of(settings);
+    for (const Candidate& c : candidates_) {
+        if (sphere_outside(planes, c.center, c.radius)) {
+            ++out.culled;
+            continue;
+        }
+        const float distance = glm::length(c.center - view.position);
+        LightSet lights{kNoLight, kNoLight, kNoLight, kNoLight};
+        ShaderVariant counts;
+        bool lights_chosen = false;
+        for (std::size_t slot = 0; slot < c.renderer->materials.size(); ++slot) {
+            const Material* m = c.renderer->materials[slot].get();
+            if (!m) continue;
+            PlannedDraw d;
+            d.material = m;
+            d.mesh = c.mesh;
+            d.submesh = static_cast<int>(std::min(slot, c.mesh->submesh_count() - 1));
+            d.distance = distance;
+            d.radius = c.radius;
+            d.model = c.model;
+            d.variant = features(*m, fog_mode);
+            if (d.variant.lit) {
+                if (!lights_chosen) {
+                    lights_chosen = true;
+                    pick_lights(out, c, lights, counts);
+                }
+                d.variant.directional = counts.directional;
+                d.variant.point = counts.point;
+                d.variant.spot = counts.spot;
+                d.variant.shadowed_spot = counts.shadowed_spot;
+                d.lights = lights;
+            }
+            if (m->kind() != MaterialKind::Transparent) {
+                out.opaque.push_back(d);
+            } else if (opacity(*m) == 0) {
+                ++out.hidden;  // blends to exactly what is behind it
+            } else {
+                out.transparent.push_back(d);
+            }
+        }
+    }
+    std::sort(out.opaque.begin(), out.opaque.end(), [](const PlannedDraw& a, const PlannedDraw& b) {
+        // Into instanced draws by state, near to far inside each, so that hidden pixels fail early.
+        const auto ka = a.variant.key(), kb = b.variant.key();
+        const int ca = static_cast<int>(a.material->cull), cb = static_cast<int>(b.material->cull);
+        const auto ma = a.mesh->uid(), mb = b.mesh->uid();
+        return std::tie(ka, ca, a.material, ma, a.submesh, a.lights, a.distance) <
+               std::tie(kb, cb, b.material, mb, b.submesh, b.lights, b.distance);
+    });
+    std::stable_sort(out.transparent.begin(), out.transparent.end(), [](const PlannedDraw& a, const PlannedDraw& b) {
+        if (a.material->order != b.material->order) return a.material->order < b.material->order;
+        return a.distance > b.distance;
+    });
+    leave_out_hidden(out);
+    plan_depth_pass(out.opaque, out.depth_order);
+    plan_shadow(out);
+}
+
+std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings) const {
+    int dir = 0, point = 0, spot = 0;
+    bool shadow = false;
+    for (const PlannedLight& l : lights_) {
+        if (l.type == LightType::Directional) ++dir;
+        else if (l.type == LightType::Point) ++point;
+        else if (l.shadow) shadow = true, ++spot;  // a shadowing spot also draws unshadowed when another is nearer
+        else ++spot;
+    }
+    constexpr int kMax = Renderer::kMaxObjectLights;
+    // Directional lights outrank the others for every object, so their count is fixed.
+    const int d = std::min(dir, kMax);
+    const std::uint8_t fog_mode = fog_mode_of(settings);
+    std::vector<ShaderVariant> out;
+    auto add = [&](const ShaderVariant& v) {
+        if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+    };
+    for_each_material([&](const Material& m) {
+        ShaderVariant v = features(m, fog_mode);
+        if (!v.lit) return add(v);
+        v.directional = static_cast<std::uint8_t>(d);
+        for (int sh = 0; sh <= (shadow ? 1 : 0); ++sh)
+            for (int p = 0; p <= std::min(point, kMax - d - sh); ++p)
+                for (int s = 0; s <= std::min(spot - sh, kMax - d - sh - p); ++s) {
+                    v.point = static_cast<std::uint8_t>(p);
+                    v.spot = static_cast<std::uint8_t>(s);
+                    v.shadowed_spot = sh == 1;
+                    add(v);
+                }
+    });
+    return out;
+}
+
+void FramePlanner::plan_depth_pass(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const {
+    // A draw earns its depth pass when it covers much of the screen for its vertices: the pass
+    // costs its vertices again and saves shading what it hides.
+    constexpr float kCoverPerVertex = 1e-4f;
+    auto worth = [](const PlannedDraw& d) {
+        const float r = d.radius / std::max(d.distance, 1e-3f);
+        return r * r > kCoverPerVertex * static_cast<float>(d.mesh->vertices().size());
+    };
+    groups_.clear();
+    for (std::size_t i = 0; i < draws.size();) {
+        std::size_t j = i + 1;
+        while (j < draws.size() && draws[i].same_call(draws[j])) ++j;
+        for (std::size_t k = i; k < j;) {
+            while (k < j && !worth(draws[k])) ++k;
+            std::size_t e = k;
+            while (e < j && worth(draws[e])) ++e;
+            if (k < e) groups_.push_back({draws[k].distance, k, e});
+            k = e;
+        }
+        i = j;
+    }
+    std::stable_sort(groups_.begin(), groups_.end(),
+                     [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+    out.clear();
+    for (const Group& g : groups_)
+        out.insert(out.end(), draws.begin() + static_cast<std::ptrdiff_t>(g.first),
+                   draws.begin() + static_cast<std::ptrdiff_t>(g.end));
+}
+
+void FramePlanner::pick_lights(const ViewPlan& plan, const Candidate& c, LightSet& set, ShaderVariant& counts) const {
+    const auto& lights = plan.lights;
+    std::array<std::pair<float, int>, Renderer::kMaxObjectLights> pick;
+    int n = 0;
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const PlannedLight& l = lights[i];
+        float score;
+        if (l.type == LightType::Directional) {
+            score = 1e9f + l.weight;
+        } else {
+            float d = glm::length(l.position - c.center);
+            if (d > l.range + c.radius) continue;
+            float rr = std::max(d - c.radius, 0.0f) / l.range;
+            score = l.weight / (1.0f + 25.0f * rr * rr);
+        }
+        if (n < Renderer::kMaxObjectLights) {
+            pick[static_cast<std::size_t>(n++)] = {score, static_cast<int>(i)};
+        } else {
+            auto low = std::min_element(pick.begin(), pick.end());
+            if (score > low->first) *low = {score, static_cast<int>(i)};
+        }
+    }
+    // Ordered as the shader takes them: directional, point, spot, the shadowing spot; by index
+    // within a kind, so that equal sets compare equal.
+    auto rank = [&](int i) {
+        const PlannedLight& l = lights[static_cast<std::size_t>(i)];
+        int r = l.type == LightType::Directional ? 0 : l.type == LightType::Point ? 1 : i == plan.shadow.light ? 3 : 2;
+        return r * 256 + i;
+    };
+    for (int a = 1; a < n; ++a)
+        for (int b = a; b > 0 && rank(pick[static_cast<std::size_t>(b)].second) < rank(pick[static_cast<std::size_t>(b - 1)].second); --b)
+            std::swap(pick[static_cast<std::size_t>(b)], pick[static_cast<std::size_t>(b - 1)]);
+    set.fill(kNoLight);
+    counts = {};
+    for (int k = 0; k < n; ++k) {
+        int idx = pick[static_cast<std::size_t>(k)].second;
+        set[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(idx);
+        switch (rank(idx) / 256) {
+            case 0: ++counts.directional; break;
+            case 1: ++counts.point; break;
+            case 2: ++counts.spot; break;
+            default: counts.shadowed_spot = true;
+        }
+    }
+}
+
+void FramePlanner::leave_out_hidden(ViewPlan& out) const {
+    // The last overlay that is opaque and covers the whole view hides every draw before it.
+    for (std::size_t i = out.transparent.size(); i-- > 0;) {
+        const PlannedDraw& d = out.transparent[i];
+        const Material& m = *d.material;
+        if (m.depth_test || m.blend != BlendMode::Alpha || opacity(m) < 1 || d.variant.textured) continue;
+        if (!covers_view(*d.mesh, *d.model, out.view_proj, m.cull)) continue;
+        out.hidden += static_cast<int>(out.opaque.size() + i);
+        out.opaque.clear();
+        out.transparent.erase(out.transparent.begin(), out.transparent.begin() + static_cast<std::ptrdiff_t>(i));
+        out.sky = false;
+        return;
+    }
+}
+
+void FramePlanner::plan_shadow(ViewPlan& out) const {
+    out.shadow.casters.clear();
+    if (out.shadow.light < 0) return;
+    // Nothing lit is left to receive the shadow.
+    if (std::none_of(out.opaque.begin(), out.opaque.end(), [](const PlannedDraw& d) { return d.variant.lit; })) {
+        out.shadow.light = -1;
+        return;
+    }
+    const PlannedLight& light = out.lights[static_cast<std::size_t>(out.shadow.light)];
+    Quat rot = look_rotation(light.direction, std::fabs(light.direction.y) > 0.99f ? kForward : kUp);
+    float near = std::max(0.05f, light.range * 0.01f);
+    float fov = std::clamp(glm::degrees(2.0f * std::acos(std::clamp(light.cos_outer, -1.0f, 1.0f))) + 2.0f, 1.0f, 170.0f);
+    out.shadow.view_proj = gl_projection(fov, 1.0f, near, light.range, Vec2(0)) * gl_view_matrix(light.position, rot);
+    const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+    out.shadow.matrix = bias * out.shadow.view_proj;
+    const FrustumPlanes planes = frustum_planes(out.shadow.view_proj);
+    for (const Candidate& c : candidates_)
+        if (c.renderer->cast_shadows && !sphere_outside(planes, c.center, c.radius))
+            out.shadow.casters.push_back({c.mesh, c.model});
+    std::stable_sort(out.shadow.casters.begin(), out.shadow.casters.end(),
+                     [](const ShadowCaster& a, const ShadowCaster& b) { return a.mesh->uid() < b.mesh->uid(); });
+}
+
+bool covers_view(const Mesh& mesh, const Mat4& model, const Mat4& view_proj, CullMode cull) {
+    const auto& v = mesh.vertices();
+    if (v.size() != 4 || mesh.submesh_count() != 1) return false;
+    const auto& t = mesh.triangles(0);
+    if (t.size() != 6) return false;
+    std::array<Vec2, 4> p;
+    const Mat4 m = view_proj * model;
+    for (std::size_t i = 0; i < 4; ++i) {
+        Vec4 c = m * Vec4(v[i], 1);
+        // In front of the near plane and before the far one, so nothing is clipped away.
+        if (c.w <= 0 || c.z < -c.w || c.z > c.w) return false;
+        p[i] = Vec2(c) / c.w;
+    }
+    auto corner = [&](std::size_t k) { return p[static_cast<std::size_t>(t[k])]; };
+    const float a0 = signed_area(corner(0), corner(1), corner(2)), a1 = signed_area(corner(3), corner(4), corner(5));
+    if (a0 == 0 || (a0 > 0) != (a1 > 0)) return false;
+    // The front of a triangle is the side from which its corners run clockwise on the screen.
+    if (cull == CullMode::Back && a0 > 0) return false;
+    if (cull == CullMode::Front && a0 < 0) return false;
+    // Two triangles that share a diagonal of a convex quad: each has a corner the other lacks,
+    // and those lie on opposite sides of the shared edge (and the shared corners on opposite
+    // sides of the line between them).
+    std::array<int, 4> uses{};
+    for (std::int32_t i : t) {
+        if (i < 0 || i > 3) return false;
+        ++uses[static_cast<std::size_t>(i)];
+    }
+    std::array<std::size_t, 2> shared{}, lone{};
+    int ns = 0, nl = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (uses[i] == 2 && ns < 2) shared[static_cast<std::size_t>(ns++)] = i;
+        else if (uses[i] == 1 && nl < 2) lone[static_cast<std::size_t>(nl++)] = i;
+        else return false;
+    }
+    if (ns != 2 || nl != 2) return false;
+    const float s0 = signed_area(p[shared[0]], p[shared[1]], p[lone[0]]);
+    const float s1 = signed_area(p[shared[0]], p[shared[1]], p[lone[1]]);
+    const float s2 = signed_area(p[lone[0]], p[lone[1]], p[shared[0]]);
+    const float s3 = signed_area(p[lone[0]], p[lone[1]], p[shared[1]]);
+    if (!(s0 * s1 < 0 && s2 * s3 < 0)) return false;
+    // The screen's corners (with a margin) inside one of the triangles.
+    const float sign = a0 > 0 ? 1.0f : -1.0f;
+    for (Vec2 q : {Vec2(-1.01f, -1.01f), Vec2(1.01f, -1.01f), Vec2(-1.01f, 1.01f), Vec2(1.01f, 1.01f)})
+        if (!inside(q, corner(0), corner(1), corner(2), sign) && !inside(q, corner(3), corner(4), corner(5), sign))
+            return false;
+    return true;
+}
+
+}  // namespace dh

@@ -1,0 +1,198 @@
+// Pixel tests of the work the renderer saves: a shadow map kept while nothing moves, draws
+// hidden behind a covering overlay, and the render scale with dynamic resolution.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/render/light.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/renderer.h"
+#include "tests/platform/render/draw_fixture.h"
+#include "tests/support/test_world.h"
+
+namespace dh::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kW = 96;
+constexpr int kH = 64;
+
+json box(const std::string& name, Vec3 at, json material, Vec3 scale = Vec3(1)) {
+    return {{"name", name},
+            {"position", {at.x, at.y, at.z}},
+            {"scale", {scale.x, scale.y, scale.z}},
+            {"components", {{{"type", "MeshFilter"}, {"mesh", "box"}}, {{"type", "MeshRenderer"}, {"material", material}}}}};
+}
+
+json camera(json children = json::array()) {
+    return {{"name", "MainCamera"},
+            {"tag", "MainCamera"},
+            {"position", {0, 3, 0}},
+            {"rotation", {40, 0, 0}},
+            {"components", {{{"type", "Camera"}, {"clear", "color"}, {"background", {0, 0, 0.2, 1}}}}},
+            {"children", std::move(children)}};
+}
+
+/// A floor, a box and a shadowing spot light seen from above.
+json shadow_scene(json camera_children = json::array()) {
+    return {{"objects",
+             {camera(std::move(camera_children)),
+              {{"name", "Env"}, {"components", {{{"type", "Environment"}, {"ambient", {0, 0, 0, 1}}}}}},
+              box("Floor", {0, -1.5f, 4}, {{"kind", "lit"}}, {10, 1, 10}),
+              box("Box", {0, 0, 4}, {{"kind", "lit"}, {"colors", {{"_Color", {1, 0.5, 0.5, 1}}}}}, Vec3(0.6f)),
+              {{"name", "Flashlight"},
+               {"position", {0.5, 3, 2}},
+               {"rotation", {60, -10, 0}},
+               {"components",
+                {{{"type", "Light"}, {"kind", "spot"}, {"range", 15}, {"spot_angle", 70}, {"intensity", 3}, {"shadows", true}}}}}}}};
+}
+
+class DrawSavings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer = install_drawing(tw, kW, kH);
+        ASSERT_TRUE(renderer && renderer->drawing());
+    }
+    Image frame() {
+        tw.step();
+        return renderer->read_frame();
+    }
+    TestWorld tw;
+    Renderer* renderer = nullptr;
+};
+
+TEST_F(DrawSavings, ShadowMapIsDrawnAgainOnlyWhenItsLightOrACasterMoves) {
+    tw.load(shadow_scene().dump());
+    const Image first = frame();
+    EXPECT_EQ(renderer->stats().shadow_redraws, 1);
+    // Nothing moved: the map is kept and the picture is the same.
+    EXPECT_EQ(frame().rgba, first.rgba);
+    EXPECT_EQ(renderer->stats().shadow_maps, 1);
+    EXPECT_EQ(renderer->stats().shadow_redraws, 0);
+    // A caster moves: drawn again, and the shadow moves with it.
+    SceneObject& b = tw.object("Box");
+    b.placement().set_position({0.8f, 0, 4});
+    const Image moved = frame();
+    EXPECT_EQ(renderer->stats().shadow_redraws, 1);
+    EXPECT_NE(moved.rgba, first.rgba);
+    b.placement().set_position({0, 0, 4});
+    EXPECT_EQ(frame().rgba, first.rgba);
+    EXPECT_EQ(renderer->stats().shadow_redraws, 1);
+    // So does the light.
+    tw.object("Flashlight").placement().set_position({0.4f, 3, 2});
+    frame();
+    EXPECT_EQ(renderer->stats().shadow_redraws, 1);
+    frame();
+    EXPECT_EQ(renderer->stats().shadow_redraws, 0);
+}
+
+TEST_F(DrawSavings, OpaqueOverlayOverTheViewHidesTheSceneAndAClearOneIsNotDrawn) {
+    json fade = {{"name", "fadeScreen"},
+                 {"position", {0, 0, 0.5}},
+                 {"scale", {2, 2, 1}},
+                 {"components",
+                  {{{"type", "MeshFilter"}, {"mesh", "quad"}},
+                   {{"type", "MeshRenderer"},
+                    {"material",
+                     {{"kind", "transparent"}, {"depth_test", false}, {"order", 100}, {"colors", {{"_TintColor", {0.2, 0.4, 0.6, 1}}}}}}}}}};
+    tw.load(shadow_scene({fade}).dump());
+    const Image covered = frame();
+    EXPECT_EQ(renderer->stats().hidden, 2);  // the floor and the box
+    EXPECT_EQ(renderer->stats().shadow_maps, 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(covered.at(x, y), covered.at(0, 0)) << x << "," << y;
+    EXPECT_NE(covered.at(0, 0)[2], 0);
+    // Faded out, it is left out and the scene shows as without it.
+    auto& mr = *tw.object("MainCamera/fadeScreen").get<MeshRenderer>();
+    mr.material()->set_color("_TintColor", {0.2f, 0.4f, 0.6f, 0});
+    const Image clear = frame();
+    EXPECT_EQ(renderer->stats().hidden, 1);
+    tw.object("MainCamera/fadeScreen").set_active(false);
+    EXPECT_EQ(frame().rgba, clear.rgba);
+}
+
+TEST_F(DrawSavings, RenderScaleDrawsTheViewSmallerAndScalesItUpToTheFrame) {
+    tw.load(shadow_scene().dump());
+    const Image full = frame();
+    renderer->set_render_scale(0.5f);
+    EXPECT_EQ(renderer->render_scale(), 0.5f);
+    const Image half = frame();
+    ASSERT_EQ(half.width, kW);
+    ASSERT_EQ(half.height, kH);
+    // The same picture, coarser: close to the full one everywhere, exactly so nowhere near edges.
+    int differ = 0;
+    long total = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            differ += half.at(x, y) != full.at(x, y);
+            for (int c = 0; c < 3; ++c) total += std::abs(half.at(x, y)[c] - full.at(x, y)[c]);
+        }
+    EXPECT_GT(differ, 0);
+    EXPECT_LT(total / (kW * kH * 3), 12);
+    // Back at 1 it is the full picture again; the scale stays within its bounds.
+    renderer->set_render_scale(7);
+    EXPECT_EQ(renderer->render_scale(), 1);
+    EXPECT_EQ(frame().rgba, full.rgba);
+    renderer->set_render_scale(0);
+    EXPECT_EQ(renderer->render_scale(), 0.25f);
+}
+
+TEST_F(DrawSavings, DynamicResolutionLowersTheScaleWhileFramesAreSlowAndRestoresIt) {
+    tw.load(shadow_scene().dump());
+    renderer->set_frame_time_target(1e-6f);  // every frame is too slow
+    float lowest = 1;
+    for (int i = 0; i < 400; ++i) {
+        tw.step();
+        lowest = std::min(lowest, renderer->render_scale());
+    }
+    EXPECT_FLOAT_EQ(renderer->render_scale(), 0.5f);  // half of the set scale at most
+    EXPECT_FLOAT_EQ(lowest, 0.5f);
+    renderer->set_frame_time_target(1e6f);  // every frame is fast
+    tw.step(400);
+    EXPECT_FLOAT_EQ(renderer->render_scale(), 1);
+    renderer->set_frame_time_target(0);
+    renderer->set_render_scale(0.6f);
+    tw.step(100);
+    EXPECT_FLOAT_EQ(renderer->render_scale(), 0.6f);  // fixed without a target
+}
+
+TEST_F(DrawSavings, MeshThatCannotBeUploadedIsNotDrawnAndTheLogSaysWhyOnce) {
+    json scene = shadow_scene();
+    json bad = box("Bad", {0, 0, 4}, {{"kind", "unlit"}, {"colors", {{"_Color", {1, 0, 0, 1}}}}});
+    bad["components"][1]["cast_shadows"] = false;  // the shadow map's draws stay out of the count
+    scene["objects"].push_back(bad);
+    tw.load(scene.dump());
+    // Made at run time: a loaded mesh file with these counts fails to load.
+    auto mesh = std::make_shared<Mesh>("bad");
+    const Vec3 corners[] = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}};
+    const Vec3 normal[] = {{0, 0, -1}};
+    const std::int32_t tris[] = {0, 2, 1};
+    mesh->set_vertices(corners);
+    mesh->set_triangles(tris);
+    mesh->recalculate_bounds();
+    mesh->set_normals(normal);
+    tw.object("Bad").get<MeshFilter>()->set_mesh(mesh);
+    frame();  // and the shadow map
+    frame();
+    const int draws = renderer->stats().draw_calls;
+    EXPECT_EQ(draws, 2);  // the floor and the box
+    int said = 0;
+    for (const std::string& line : tw.log_texts())
+        said += line.find("1 normals and 0 texture coordinates for 3 vertices; not drawn") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    // Mended, it draws.
+    mesh->set_normals({});
+    frame();
+    EXPECT_EQ(renderer->stats().draw_calls, draws + 1);
+}
+
+}  // namespace
+}  // namespace dh::test
