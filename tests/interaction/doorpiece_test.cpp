@@ -104,7 +104,6 @@ TEST_F(InteractionTest, CopyOfAPlacedDoorPieceHasOneSetOfPartsAndAFrameOfItsOwn)
     load(scene_of(json::array({floor_object(), piece({0, 1.05f, 0}, {1, 2.1f, 0.05f}, "Left")})));
     step();
     SceneObject& copy = tw->instantiate(tw.object("hinge/D"));
-    copy.placement().set_position({3, 1.05f, 0});
     step();
     EXPECT_EQ(children_named(copy, "panel").size(), 4u);
     EXPECT_EQ(children_named(copy, "handle").size(), 2u);
