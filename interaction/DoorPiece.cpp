@@ -68,33 +68,36 @@ void DoorPiece::on_create() {
     auto along = [&](float a, float y, float o) { return across * a + kUp * y + out * o; };
     auto dims = [&](float a, float y, float o) { return glm::abs(across * a + kUp * y + out * o); };
 
-    const auto panel_mat = or_file(panel, w, "materials/door_panel.json");
-    const auto metal_mat = or_file(metal, w, "materials/door_metal.json");
-    const float margin = std::min(0.12f, width * 0.15f);
-    const float panel_w = width - 2 * margin;
-    const float lower_h = (height - 3 * margin) * 0.55f;
-    const float upper_h = height - 3 * margin - lower_h;
-    for (float face : {1.0f, -1.0f}) {
-        const float proud = face * (thick / 2 + 0.006f);
-        place(add_shape(w, leaf, "panel", "box", panel_mat), along(0, -height / 2 + margin + lower_h / 2, proud),
-              dims(panel_w, lower_h, 0.012f));
-        place(add_shape(w, leaf, "panel", "box", panel_mat), along(0, height / 2 - margin - upper_h / 2, proud),
-              dims(panel_w, upper_h, 0.012f));
-        const float handle_at = -hinge_sign * (width / 2 - std::min(0.09f, width * 0.12f));
-        const float handle_y = std::min(handle_height, height * 0.8f) - height / 2;
-        place(add_shape(w, leaf, "handle plate", "box", metal_mat),
-              along(handle_at, handle_y, face * (thick / 2 + 0.006f)), dims(0.05f, 0.16f, 0.012f));
-        // The lever points from its rose towards the hinge side.
-        place(add_shape(w, leaf, "handle", "box", metal_mat),
-              along(handle_at + hinge_sign * 0.05f, handle_y + 0.03f, face * (thick / 2 + 0.05f)),
-              dims(0.13f, 0.024f, 0.024f));
-        place(add_shape(w, leaf, "handle stem", "box", metal_mat),
-              along(handle_at, handle_y + 0.03f, face * (thick / 2 + 0.03f)), dims(0.02f, 0.02f, 0.05f));
-    }
-    for (float y : {height / 2 - 0.25f, -height / 2 + 0.25f}) {
-        SceneObject& knuckle = add_shape(w, leaf, "hinge knuckle", "cylinder", metal_mat);
-        // A cylinder is 2 high and 1 across: scale it to 0.12 by 0.03.
-        place(knuckle, along(hinge_sign * width / 2, y, 0), Vec3(0.03f, 0.06f, 0.03f));
+    // A copy of a placed door brings its parts along (the frame, beside it, it does not).
+    if (!leaf.child("panel")) {
+        const auto panel_mat = or_file(panel, w, "materials/door_panel.json");
+        const auto metal_mat = or_file(metal, w, "materials/door_metal.json");
+        const float margin = std::min(0.12f, width * 0.15f);
+        const float panel_w = width - 2 * margin;
+        const float lower_h = (height - 3 * margin) * 0.55f;
+        const float upper_h = height - 3 * margin - lower_h;
+        for (float face : {1.0f, -1.0f}) {
+            const float proud = face * (thick / 2 + 0.006f);
+            place(add_shape(w, leaf, "panel", "box", panel_mat), along(0, -height / 2 + margin + lower_h / 2, proud),
+                  dims(panel_w, lower_h, 0.012f));
+            place(add_shape(w, leaf, "panel", "box", panel_mat), along(0, height / 2 - margin - upper_h / 2, proud),
+                  dims(panel_w, upper_h, 0.012f));
+            const float handle_at = -hinge_sign * (width / 2 - std::min(0.09f, width * 0.12f));
+            const float handle_y = std::min(handle_height, height * 0.8f) - height / 2;
+            place(add_shape(w, leaf, "handle plate", "box", metal_mat),
+                  along(handle_at, handle_y, face * (thick / 2 + 0.006f)), dims(0.05f, 0.16f, 0.012f));
+            // The lever points from its rose towards the hinge side.
+            place(add_shape(w, leaf, "handle", "box", metal_mat),
+                  along(handle_at + hinge_sign * 0.05f, handle_y + 0.03f, face * (thick / 2 + 0.05f)),
+                  dims(0.13f, 0.024f, 0.024f));
+            place(add_shape(w, leaf, "handle stem", "box", metal_mat),
+                  along(handle_at, handle_y + 0.03f, face * (thick / 2 + 0.03f)), dims(0.02f, 0.02f, 0.05f));
+        }
+        for (float y : {height / 2 - 0.25f, -height / 2 + 0.25f}) {
+            SceneObject& knuckle = add_shape(w, leaf, "hinge knuckle", "cylinder", metal_mat);
+            // A cylinder is 2 high and 1 across: scale it to 0.12 by 0.03.
+            place(knuckle, along(hinge_sign * width / 2, y, 0), Vec3(0.03f, 0.06f, 0.03f));
+        }
     }
 
     if (!build_frame) return;

@@ -14,7 +14,9 @@ void DropObject::drop(std::int32_t obj) {
     for (std::size_t i = 0; i < Objects.size(); ++i) {
         if (obj != -1 && static_cast<std::size_t>(obj) != i) continue;
         SceneObject& o = *Objects[i];
-        o.placement().set_position(DropLocation->position() + random().inside_unit_sphere() * 1.5f);
+        // The drop point is read before the draw: the operands of + are evaluated in no fixed order.
+        const Vec3 at = DropLocation->position();
+        o.placement().set_position(at + random().inside_unit_sphere() * 1.5f);
         RigidBody& body = *o.get<RigidBody>();
         const float x = random().range(-RandomForce, RandomForce);
         const float y = random().range(-RandomForce, RandomForce);

@@ -100,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PieceCase{"WideZRight", {0.05f, 2.1f, 1}, "Right", kForward, kRight, -1}),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST_F(InteractionTest, CopyOfAPlacedDoorPieceHasOneSetOfPartsAndAFrameOfItsOwn) {
+    load(scene_of(json::array({floor_object(), piece({0, 1.05f, 0}, {1, 2.1f, 0.05f}, "Left")})));
+    step();
+    SceneObject& copy = tw->instantiate(tw.object("hinge/D"));
+    step();
+    EXPECT_EQ(children_named(copy, "panel").size(), 4u);
+    EXPECT_EQ(children_named(copy, "handle").size(), 2u);
+    EXPECT_EQ(children_named(copy, "handle plate").size(), 2u);
+    EXPECT_EQ(children_named(copy, "handle stem").size(), 2u);
+    EXPECT_EQ(children_named(copy, "hinge knuckle").size(), 2u);
+    int frames = 0;
+    for (const auto& root : tw->scene().roots()) frames += root->name() == "D frame" ? 1 : 0;
+    EXPECT_EQ(frames, 2);
+}
+
 TEST_F(InteractionTest, DoorPieceKeepsAModelAndColliderTheSceneGives) {
     json d = piece({0, 1, 0}, {1, 2, 0.05f}, "Left");
     d["components"].push_back({{"type", "MeshFilter"}, {"mesh", "sphere"}});

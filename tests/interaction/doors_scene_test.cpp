@@ -1,4 +1,5 @@
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,24 @@ TEST_F(DoorsScene, EachDoorSwingsIntoTheSpaceBehindItsOpening) {
         }
     }
     EXPECT_EQ(door("DoorOnce").n, 1);
+}
+
+TEST_F(DoorsScene, DoorsCoverEveryHingeCaseAndAOneTimeDoor) {
+    std::set<std::string> cases;
+    bool one_time = false;
+    for (const auto& root : tw->scene().roots()) {
+        if (root->name() != "hinge") continue;
+        for (const auto& o : root->children()) {
+            const auto d = o->get<Door>();
+            if (!d) continue;
+            const Vec3 s = o->placement().local_scale();
+            cases.insert(std::string(d->HingeSide == Door::SideOfHinge::Left ? "Left" : "Right") +
+                         (s.x > s.z ? " wide x" : " wide z"));
+            one_time = one_time || d->TimesMoveable == 1;
+        }
+    }
+    EXPECT_EQ(cases, (std::set<std::string>{"Left wide x", "Left wide z", "Right wide x", "Right wide z"}));
+    EXPECT_TRUE(one_time);
 }
 
 TEST_F(DoorsScene, PartitionHidesTheCupboardDoorFromTheMiddleOfTheRoom) {

@@ -146,6 +146,22 @@ TEST_F(DropObjectTest, ElementWithoutARigidBodyEndsTheHookThereAfterItMoved) {
     EXPECT_LT(glm::distance(where("C"), c_start), 0.05f) << "after the element without a body nothing drops";
 }
 
+TEST_F(DropObjectTest, EmptyDropPointEndsTheDropBeforeAnythingIsDrawn) {
+    json doc = dropper_scene({"A", "B"}, 2);
+    doc["objects"].back()["components"][0].erase("DropLocation");
+    load(doc);
+    const Vec3 a_start = where("A");
+    const Random before = tw->random();
+    step();
+    EXPECT_EQ(body("B").max_angular_velocity(), 1000) << "the spin limits come first and stand";
+    EXPECT_LT(glm::distance(where("A"), a_start), 0.05f) << "not moved";
+    EXPECT_TRUE(tw.logged("missing reference in DropObject.on_first_frame on \"Dropper\": DropLocation"));
+    // The drop ended at the drop point, before its random point: the shared generator is where it was.
+    Random after = tw->random();
+    Random expected = before;
+    EXPECT_EQ(after.next_u32(), expected.next_u32());
+}
+
 TEST_F(DropObjectTest, WithoutRandomForceObjectsFallStraightDownWithoutSpin) {
     load(dropper_scene({"A", "B"}, 0));
     step();
