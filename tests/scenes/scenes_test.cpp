@@ -35,6 +35,29 @@ INSTANTIATE_TEST_SUITE_P(All, ShippedScenes, ::testing::ValuesIn(scene_files()),
                              return n;
                          });
 
+std::vector<fs::path> prefab_files() {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(source_dir() / "assets" / "prefabs"))
+        if (e.path().extension() == ".json") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ShippedPrefabs : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ShippedPrefabs, EveryInstanceResolves) {
+    register_all();
+    TestWorld tw;
+    tw->scenes().load_project();
+    install_modules(tw.world(), RunOptions{});
+    std::string path = fs::relative(GetParam(), source_dir()).string();
+    nlohmann::json scene = {{"objects", {{{"name", "Instance"}, {"prefab", path}}}}};
+    EXPECT_NO_THROW(build_scene(tw.world(), scene, path, "prefab"));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ShippedPrefabs, ::testing::ValuesIn(prefab_files()),
+                         [](const auto& info) { return info.param.stem().string(); });
+
 TEST(SceneList, EveryListedSceneExists) {
     TestWorld tw;
     tw->scenes().load_project();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/scene/object_path.h"
+
 
 namespace dh::test {
 
@@ -48,13 +50,7 @@ void TestWorld::run_for(double seconds) {
 }
 
 SceneObject& TestWorld::object(const std::string& path) {
-    std::string_view p = path;
-    std::size_t slash = p.find('/');
-    for (const auto& r : world_.scene().roots()) {
-        if (r->name() != p.substr(0, slash)) continue;
-        if (slash == std::string_view::npos) return *r;
-        if (SceneObject* o = r->find(p.substr(slash + 1)).get()) return *o;
-    }
+    if (SceneObject* o = find_object_path(world_.scene().roots(), path)) return *o;
     throw std::runtime_error("no object at " + path);
 }
 
