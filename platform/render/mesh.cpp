@@ -15,6 +15,8 @@ void Mesh::clear() {
     vertices_.clear();
     normals_.clear();
     uvs_.clear();
+    tangents_.clear();
+    colors_.clear();
     submeshes_.assign(1, {});
     bounds_ = {};
     touch();
@@ -32,6 +34,16 @@ void Mesh::set_normals(std::span<const Vec3> n) {
 
 void Mesh::set_uvs(std::span<const Vec2> uv) {
     uvs_.assign(uv.begin(), uv.end());
+    touch();
+}
+
+void Mesh::set_tangents(std::span<const Vec4> t) {
+    tangents_.assign(t.begin(), t.end());
+    touch();
+}
+
+void Mesh::set_colors(std::span<const Vec4> c) {
+    colors_.assign(c.begin(), c.end());
     touch();
 }
 

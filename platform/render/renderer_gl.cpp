@@ -28,11 +28,14 @@ layout(location = 3) in vec4 a_m0;
 layout(location = 4) in vec4 a_m1;
 layout(location = 5) in vec4 a_m2;
 layout(location = 6) in vec4 a_m3;
+layout(location = 7) in vec4 a_tangent;
+layout(location = 8) in vec4 a_color;
 uniform mat4 u_view_proj;
 uniform vec4 u_tex_st;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
+out vec4 v_color;
 void main() {
     mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
     vec4 w = m * vec4(a_pos, 1.0);
@@ -41,6 +44,7 @@ void main() {
     mat3 cof = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
     v_normal = cof * a_normal * sign(dot(c0, cof[0]));
     v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
+    v_color = a_color;
     gl_Position = u_view_proj * w;
 }
 )";
@@ -49,6 +53,7 @@ const char* kMeshFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
+in vec4 v_color;
 uniform sampler2D u_tex;
 uniform vec4 u_color;
 uniform vec3 u_camera_pos;
@@ -89,7 +94,7 @@ float point_light(int i, vec3 n, out vec3 l) {
 #endif
 out vec4 o_color;
 void main() {
-    vec4 base = texture(u_tex, v_uv) * u_color;
+    vec4 base = texture(u_tex, v_uv) * u_color * v_color;
     vec3 c = base.rgb;
 #ifdef LIT
     vec3 n = normalize(v_normal);
@@ -538,20 +543,29 @@ GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
     const auto& v = m.vertices();
     if (v.empty()) return nullptr;
     const bool has_n = m.normals().size() == v.size(), has_uv = m.uvs().size() == v.size();
-    if ((!m.normals().empty() && !has_n) || (!m.uvs().empty() && !has_uv)) {
-        log.error("mesh \"" + m.name() + "\": " + std::to_string(m.normals().size()) + " normals and " +
-                  std::to_string(m.uvs().size()) + " texture coordinates for " + std::to_string(v.size()) +
+    const bool has_t = m.tangents().size() == v.size(), has_c = m.colors().size() == v.size();
+    if ((!m.normals().empty() && !has_n) || (!m.uvs().empty() && !has_uv) || (!m.tangents().empty() && !has_t) ||
+        (!m.colors().empty() && !has_c)) {
+        log.error("mesh \"" + m.name() + "\": " + std::to_string(m.normals().size()) + " normals, " +
+                  std::to_string(m.uvs().size()) + " texture coordinates, " + std::to_string(m.tangents().size()) +
+                  " tangents and " + std::to_string(m.colors().size()) + " colours for " + std::to_string(v.size()) +
                   " vertices; not drawn");
         return nullptr;
     }
-    std::vector<float> data(v.size() * 8);
+    // Vertex layout: position 3, normal 3, uv 2, tangent 4, colour 4 floats.
+    constexpr std::size_t kFloats = 16;
+    std::vector<float> data(v.size() * kFloats);
     for (std::size_t i = 0; i < v.size(); ++i) {
-        float* d = &data[i * 8];
+        float* d = &data[i * kFloats];
         d[0] = v[i].x, d[1] = v[i].y, d[2] = v[i].z;
         Vec3 n = has_n ? m.normals()[i] : Vec3(0, 1, 0);
         d[3] = n.x, d[4] = n.y, d[5] = n.z;
         Vec2 t = has_uv ? m.uvs()[i] : Vec2(0);
         d[6] = t.x, d[7] = t.y;
+        Vec4 tan = has_t ? m.tangents()[i] : Vec4(1, 0, 0, 1);
+        d[8] = tan.x, d[9] = tan.y, d[10] = tan.z, d[11] = tan.w;
+        Vec4 c = has_c ? m.colors()[i] : Vec4(1);
+        d[12] = c.x, d[13] = c.y, d[14] = c.z, d[15] = c.w;
     }
     std::vector<std::uint32_t> indices;
     g.ranges.clear();
@@ -574,12 +588,16 @@ GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
         glGenBuffers(1, &g.ibo);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+        constexpr GLsizei stride = kFloats * sizeof(float);
+        const GLuint sizes[] = {3, 3, 2, 0, 0, 0, 0, 4, 4};  // 3 to 6: the instance matrix
+        std::size_t offset = 0;
+        for (GLuint a = 0; a < 9; ++a) {
+            if (!sizes[a]) continue;
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, static_cast<GLint>(sizes[a]), GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offset));
+            offset += sizes[a] * sizeof(float);
+        }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         for (GLuint a = 3; a < 7; ++a) {
             glEnableVertexAttribArray(a);

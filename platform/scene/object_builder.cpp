@@ -196,8 +196,13 @@ struct ObjectBuilder::Pass {
         File& inner = open(f.label + ": " + pointer + ": " + key + " instance \"" + o.name() + "\" of " + file,
                            &o.children());
         if (!source->doc.is_object()) fail(inner, "", "expected a JSON object");
-        check_keys(inner, source->doc, "", {"name", "objects", "add", "set"});
+        check_keys(inner, source->doc, "", {"name", "objects", "components", "add", "set"});
         build_body(inner, &o, source->doc);
+        if (source->doc.contains("components")) {
+            const json& comps = source->doc["components"];
+            if (!comps.is_array()) fail(inner, "/components", "expected a list");
+            for (std::size_t i = 0; i < comps.size(); ++i) add_component(inner, o, comps[i], "/components/" + std::to_string(i));
+        }
         source_chain.pop_back();
         if (j.contains("set")) apply_sets(f, &o.children(), &o, j["set"], pointer + "/set");
     }

@@ -2,6 +2,8 @@
 
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -56,6 +58,42 @@ TEST_P(ShippedPrefabs, EveryInstanceResolves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ShippedPrefabs, ::testing::ValuesIn(prefab_files()),
+                         [](const auto& info) { return info.param.stem().string(); });
+
+std::vector<fs::path> model_files() {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(source_dir() / "assets" / "models"))
+        if (e.path().extension() == ".glb") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ShippedModels : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ShippedModels, LoadAsNodeTreesAndMergedMeshesThatDrawSomething) {
+    register_all();
+    TestWorld tw;
+    tw->scenes().load_project();
+    install_modules(tw.world(), RunOptions{});
+    std::string path = "models/" + GetParam().filename().string();
+    nlohmann::json merged = {{"path", path}, {"merge", true}, {"collider", "mesh"}};
+    nlohmann::json scene = {{"objects", {{{"name", "Tree"}, {"model", path}}, {{"name", "Merged"}, {"model", merged}}}}};
+    ASSERT_NO_THROW(tw->scenes().replace(build_scene(tw.world(), scene, path, "models")));
+    std::size_t drawn = 0;
+    std::function<void(const SceneObject&)> count = [&](const SceneObject& o) {
+        drawn += o.get_all<MeshRenderer>().size();
+        for (const auto& c : o.children()) count(*c);
+    };
+    count(tw.object("Tree"));
+    EXPECT_GT(drawn, 0u);
+    const Mesh& mesh = *tw.object("Merged").get<MeshFilter>()->mesh;
+    EXPECT_GT(mesh.vertices().size(), 0u);
+    // Every model stands on the floor at its origin, at a plausible size.
+    EXPECT_NEAR(mesh.bounds().min.y, 0, 0.05) << path;
+    EXPECT_LT(mesh.bounds().max.y, 8) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ShippedModels, ::testing::ValuesIn(model_files()),
                          [](const auto& info) { return info.param.stem().string(); });
 
 TEST(SceneList, EveryListedSceneExists) {
