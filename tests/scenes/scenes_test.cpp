@@ -88,8 +88,9 @@ TEST_P(ShippedModels, LoadAsNodeTreesAndMergedMeshesThatDrawSomething) {
     EXPECT_GT(drawn, 0u);
     const Mesh& mesh = *tw.object("Merged").get<MeshFilter>()->mesh;
     EXPECT_GT(mesh.vertices().size(), 0u);
-    // Every model stands on the floor at its origin, at a plausible size.
-    EXPECT_NEAR(mesh.bounds().min.y, 0, 0.05) << path;
+    // Models stand at their origin (ceilings hang a beam below it), at a plausible size.
+    EXPECT_GT(mesh.bounds().min.y, -0.3) << path;
+    EXPECT_LT(mesh.bounds().min.y, 0.05) << path;
     EXPECT_LT(mesh.bounds().max.y, 8) << path;
 }
 

@@ -9,7 +9,7 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in tools/models/*.py; do
     n=$(basename "$f" .py)
-    case "$n" in lib|turntable) ;; *) names+=("$n") ;; esac
+    case "$n" in lib|shell|turntable) ;; *) names+=("$n") ;; esac
   done
 fi
 for n in "${names[@]}"; do

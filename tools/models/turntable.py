@@ -4,6 +4,7 @@
 Writes DIR/NAME_ANGLE.png (default DIR: /tmp/dh-turntable)."""
 import argparse
 import json
+import math
 import os
 import subprocess
 import sys
@@ -12,15 +13,16 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def scene(model, angle, distance, height):
+def scene(model, angle, distance, height, target):
+    pitch = math.degrees(math.atan2(height - target, distance))
     return {"objects": [
         {"name": "Floor", "position": [0, -0.05, 0], "scale": [12, 0.1, 12], "components": [
             {"type": "MeshFilter", "mesh": "box"},
             {"type": "MeshRenderer", "material": {"kind": "lit", "colors": {"_Color": [0.35, 0.3, 0.26, 1]}}}]},
         {"name": "Model", "model": "models/" + model + ".glb", "rotation": [0, angle, 0]},
-        {"name": "MainCamera", "position": [0, height, -distance], "rotation": [12, 0, 0], "components": [
-            {"type": "Camera", "fov": 55, "near": 0.05, "far": 60}],
-         "children": [{"name": "flashlight", "position": [0.25, -0.2, 0], "components": [
+        {"name": "MainCamera", "position": [0, height, -distance], "rotation": [pitch, 0, 0], "components": [
+            {"type": "Camera", "fov": 55, "near": 0.05, "far": 60, "clear": "color", "background": [0.01, 0.012, 0.02, 1]}],
+         "children": [{"name": "flashlight", "position": [0.25 * min(1, distance / 3), -0.2 * min(1, distance / 3), 0], "components": [
              {"type": "Light", "kind": "spot", "intensity": 2.2, "range": 18, "spot_angle": 45, "shadows": True,
               "color": [1, 0.93, 0.8, 1]}]}]},
         {"name": "Environment", "components": [
@@ -28,11 +30,15 @@ def scene(model, angle, distance, height):
              "fog_color": [0.02, 0.02, 0.03, 1], "ambient": [0.03, 0.03, 0.04, 1]}]}]}
 
 
-# Camera distance and height per model size (metres).
-FRAMING = {"stalker": (3.6, 1.9), "giant_spider": (4.5, 2.2), "monster": (3.2, 1.8), "door": (3.2, 1.6),
-           "bed": (3.0, 1.6), "wardrobe": (3.2, 1.6), "stairs": (3.5, 2.0), "tree": (7.0, 3.0), "bush": (2.5, 1.2),
-           "wall": (4.0, 1.6), "wall_door": (4.0, 1.6), "wall_window": (4.0, 1.6), "floor": (4.0, 2.0),
-           "roof": (6.0, 3.0), "ceiling": (4.0, 2.0), "table": (2.6, 1.4), "crib": (2.4, 1.3), "shelves": (3.0, 1.5)}
+# Camera distance, camera height and the height looked at, per model (metres).
+FRAMING = {"stalker": (3.6, 1.7, 1.2), "giant_spider": (3.5, 1.6, 0.4), "spider": (1.3, 0.7, 0.1),
+           "monster": (3.4, 1.6, 0.9), "door": (3.4, 1.6, 1.1), "bed": (3.2, 1.7, 0.4), "wardrobe": (3.4, 1.6, 1.0),
+           "stairs": (4.0, 2.2, 0.8), "tree": (8.0, 2.5, 2.5), "bush": (2.6, 1.2, 0.5), "wall": (5.0, 1.6, 1.4),
+           "wall_door": (5.0, 1.6, 1.4), "wall_window": (5.0, 1.6, 1.4), "floor": (4.5, 2.5, 0.0),
+           "ceiling": (4.5, 2.5, 0.0), "roof": (7.0, 3.5, 1.0), "table": (2.6, 1.5, 0.5), "chair": (2.0, 1.2, 0.5),
+           "crib": (2.4, 1.3, 0.5), "shelves": (3.0, 1.4, 0.9), "television": (1.6, 0.9, 0.4),
+           "key": (0.35, 0.22, 0.0), "music_box": (0.7, 0.4, 0.08), "skull": (0.6, 0.35, 0.1),
+           "ball": (0.9, 0.5, 0.1), "picture_frame": (1.4, 0.9, 0.4)}
 
 
 def main():
@@ -46,10 +52,10 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
     for name in names:
-        distance, height = FRAMING.get(name, (1.4, 0.8))
+        distance, height, target = FRAMING.get(name, (2.0, 1.2, 0.5))
         for angle in [float(x) for x in a.angles.split(",")]:
             with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
-                json.dump(scene(name, angle, distance, height), f)
+                json.dump(scene(name, angle, distance, height, target), f)
             png = os.path.join(a.out, "%s_%d.png" % (name, angle))
             r = subprocess.run([a.game, "run", "--scene", f.name, "--frames", "3", "--render", "--size", "480x360",
                                 "--screenshot", png, "--data", ROOT], env=env, capture_output=True, text=True)
