@@ -112,6 +112,8 @@ private:
     void apply(bool paused);
     void trace_start(Voice& v);
     void update_listener();
+    /// Shows the caption of a sound that starts (the source's own, else the clip's).
+    void caption(const AudioSource* owner, const AudioClip& clip, Vec3 point);
     void steal_voice();
     void finish_capture();
 
@@ -127,6 +129,7 @@ private:
     std::int64_t last_ns_ = 0;
     float master_ = 1.0f;
     Vec3 listener_pos_{0};
+    Vec3 listener_forward_{0, 0, 1};
     Handle camera_;
     bool warned_voices_ = false;
     // capture
