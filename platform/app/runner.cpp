@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/app/plan.h"
 #include "platform/app/register_all.h"
 #include "platform/app/timeline.h"
 #include "platform/scene/application.h"
@@ -207,11 +208,23 @@ int run_main(int argc, char** argv) {
     run_cmd->add_option("--audio-out", headless.audio_out, "write what was heard to this WAV file");
     run_cmd->add_flag("--render", headless.render, "render every frame offscreen");
     run_cmd->add_option("--screenshot", headless.screenshot, "with --render: write the last frame as PNG");
+    PlanOptions plan_options;
+    CLI::App* plan_cmd = cli.add_subcommand("plan", "draw a scene from above as a PNG (authors and reviewers)");
+    plan_cmd->add_option("--scene", plan_options.scene, "scene list index, scene name or scene file");
+    plan_cmd->add_option("--data", plan_options.data, "folder holding scenes/ and assets/");
+    plan_cmd->add_option("--out", plan_options.out, "the PNG to write")->required();
+    plan_cmd->add_option("--route", plan_options.route, "a route to draw (JSON list of [x, y, z])")->check(CLI::ExistingFile);
+    plan_cmd->add_option("--size", [&plan_options](const CLI::results_t& r) {
+            return std::sscanf(r[0].c_str(), "%dx%d", &plan_options.width, &plan_options.height) == 2 &&
+                   plan_options.width > 0 && plan_options.height > 0 && plan_options.width <= 8192 &&
+                   plan_options.height <= 8192;
+        }, "image size WxH (default 1024x1024)")->type_name("WxH");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e) == 0 ? 0 : 2;  // --help and --version end normally
     }
+    if (*plan_cmd) return plan(plan_options);
     if (*run_cmd) {
         if (!headless.seconds && !headless.frames) {
             std::cerr << "dreadhouse run: give --seconds or --frames\n";
