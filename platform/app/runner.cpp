@@ -14,6 +14,7 @@
 #include "platform/app/register_all.h"
 #include "platform/app/timeline.h"
 #include "platform/scene/application.h"
+#include "platform/scene/object_path.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -53,20 +54,9 @@ Watch parse_watch(const std::string& spec) {
     return w;
 }
 
-SceneObject* find_any(World& world, std::string_view path) {
-    if (path.starts_with("/")) path.remove_prefix(1);
-    std::size_t slash = path.find('/');
-    for (const auto& r : world.scene().roots()) {
-        if (r->name() != path.substr(0, slash)) continue;
-        if (slash == std::string_view::npos) return r.get();
-        if (SceneObject* o = r->find(path.substr(slash + 1)).get()) return o;
-    }
-    return nullptr;
-}
-
 void sample_watch(World& world, Watch& w) {
     nlohmann::json value = nullptr;
-    if (SceneObject* o = find_any(world, w.path))
+    if (SceneObject* o = find_object_path(world.scene().roots(), w.path))
         for (const auto& c : o->components())
             if (&c->type() == w.type) {
                 value = w.field->write(*c);
