@@ -40,6 +40,15 @@ void TestWorld::load(const std::string& scene_json, const std::string& name) {
     world_.scenes().replace(build_scene(world_, doc, "<test scene>", name));
 }
 
+std::string TestWorld::load_error(const std::string& scene_json) {
+    try {
+        load(scene_json);
+    } catch (const SceneError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 void TestWorld::step(int frames) {
     for (int i = 0; i < frames; ++i) world_.step(0);
 }

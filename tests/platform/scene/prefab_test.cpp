@@ -80,14 +80,7 @@ struct BadPrefab {
 
 class PrefabErrors : public Prefabs, public ::testing::WithParamInterface<BadPrefab> {};
 
-TEST_P(PrefabErrors, NameTheSceneTheInstanceAndThePrefabFile) {
-    try {
-        tw.load(GetParam().scene);
-        FAIL() << "loaded";
-    } catch (const SceneError& e) {
-        EXPECT_EQ(std::string(e.what()), GetParam().message);
-    }
-}
+TEST_P(PrefabErrors, NameTheSceneTheInstanceAndThePrefabFile) { EXPECT_EQ(tw.load_error(GetParam().scene), GetParam().message); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PrefabErrors,
