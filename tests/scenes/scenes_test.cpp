@@ -2,6 +2,8 @@
 
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
+#include "platform/physics/box_collider.h"
+#include "platform/render/anim/animator.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "tests/support/test_world.h"
@@ -96,6 +98,49 @@ TEST_P(ShippedModels, LoadAsNodeTreesAndMergedMeshesThatDrawSomething) {
 
 INSTANTIATE_TEST_SUITE_P(All, ShippedModels, ::testing::ValuesIn(model_files()),
                          [](const auto& info) { return info.param.stem().string(); });
+
+class GameModels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_all();
+        tw->scenes().load_project();
+        install_modules(tw.world(), RunOptions{});
+    }
+    TestWorld tw;
+};
+
+TEST_F(GameModels, NamedBoxesBecomeBoxCollidersThatAreNotDrawn) {
+    tw.load(R"({"objects": [{"name": "Enemy", "model": "models/stalker.glb"},
+        {"name": "Prop", "model": {"path": "models/stalker.glb", "merge": true}}]})");
+    SceneObject& box = tw.object("Enemy/Stalker/collider_body");
+    ASSERT_TRUE(box.get<BoxCollider>());
+    EXPECT_FALSE(box.get<MeshRenderer>());
+    EXPECT_NEAR(box.get<BoxCollider>()->size.y, 2.4, 0.01);  // Blender's z is the game's y
+    EXPECT_NEAR(box.placement().position().y, 1.2, 0.01);
+    // Merged, the box is a child holding the box in model space.
+    const BoxCollider& merged = *tw.object("Prop/collider_body").get<BoxCollider>();
+    EXPECT_NEAR(merged.center.y, 1.2, 0.01);
+    EXPECT_NEAR(merged.size.x, 0.55, 0.01);
+}
+
+TEST_F(GameModels, TheSpiderWalksOnItsTrigger) {
+    tw.load(R"({"objects": [{"name": "Spider", "model": "models/spider.glb"}]})");
+    Animator& animator = tw.get<Animator>("Spider");
+    ASSERT_TRUE(animator.state("Walk"));
+    animator.set_trigger("Walk");
+    SceneObject& hip = tw.object("Spider/Spider/Body/Hip0");
+    std::vector<Quat> poses;
+    for (int i = 0; i < 8; ++i) {
+        tw.run_for(0.1);
+        poses.push_back(hip.placement().local_rotation());
+    }
+    int moved = 0;
+    for (std::size_t i = 1; i < poses.size(); ++i) moved += std::abs(glm::dot(poses[i], poses[i - 1])) < 0.9999f;
+    EXPECT_GE(moved, 5);
+    // The cycle loops: a whole period later the leg is back where it was.
+    tw.run_for(0.8);
+    EXPECT_GT(std::abs(glm::dot(hip.placement().local_rotation(), poses.back())), 0.999f);
+}
 
 TEST(SceneList, EveryListedSceneExists) {
     TestWorld tw;
