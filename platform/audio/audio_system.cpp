@@ -79,14 +79,15 @@ void AudioSystem::start_voice(AudioSource* owner, std::shared_ptr<AudioClip> cli
     std::size_t live = 0;
     for (const Voice& v : voices_) live += v.ended ? 0 : 1;
     if (live >= kMaxVoices) steal_voice();
-    caption(owner, *clip, point);
+    std::string text = caption(owner, *clip, point);
     Voice v{next_serial_++, owner ? owner->handle() : Handle{}, std::move(clip), main, scale, point};
+    v.caption = std::move(text);
     voices_.push_back(std::move(v));
 }
 
-void AudioSystem::caption(const AudioSource* owner, const AudioClip& clip, Vec3 point) {
+std::string AudioSystem::caption(const AudioSource* owner, const AudioClip& clip, Vec3 point) {
     std::string text = owner && !owner->caption().empty() ? owner->caption() : clip.caption;
-    if (text.empty()) return;
+    if (text.empty()) return text;
     // A sound placed in space behind the listener says so.
     const bool placed = !owner || owner->spatial() != SoundSpace::Flat;
     const Vec3 at = owner ? owner->object().placement().position() : point;
@@ -96,6 +97,7 @@ void AudioSystem::caption(const AudioSource* owner, const AudioClip& clip, Vec3 
     }
     const float pitch = owner ? std::max(owner->pitch(), kMinPitch) : 1.0f;
     Captions::of(world_).show(text, world_.time().time(), clip.length() / pitch);
+    return text;
 }
 
 void AudioSystem::steal_voice() {
@@ -250,6 +252,9 @@ void AudioSystem::apply(bool paused) {
         v.started = true;
         v.running = !hold;
         v.rate = pitch;
+        // A looping sound keeps its caption up while it plays.
+        if (!v.caption.empty() && !v.ended && v.main && src && src->loop())
+            Captions::of(world_).show(v.caption, world_.time().time(), Captions::kMinSeconds);
     }
 }
 

@@ -99,6 +99,7 @@ private:
         bool traced = false;  // its "sound" trace event written
         bool ended = false;
         std::uint32_t mixer_voice = 0;
+        std::string caption;  // as first shown, side included
     };
 
     void start_voice(AudioSource* owner, std::shared_ptr<AudioClip> clip, bool main, float scale, Vec3 point);
@@ -112,8 +113,8 @@ private:
     void apply(bool paused);
     void trace_start(Voice& v);
     void update_listener();
-    /// Shows the caption of a sound that starts (the source's own, else the clip's).
-    void caption(const AudioSource* owner, const AudioClip& clip, Vec3 point);
+    /// Shows the caption of a sound that starts (the source's own, else the clip's); returns it.
+    std::string caption(const AudioSource* owner, const AudioClip& clip, Vec3 point);
     void steal_voice();
     void finish_capture();
 

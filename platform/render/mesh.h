@@ -1,7 +1,6 @@
 #pragma once
 // A triangle mesh: vertex positions, normals, texture coordinates, tangents, vertex colours and
-// triangle lists (one per
-// sub-mesh), with bounds. Built from a primitive name, from arrays in scene data or at run time.
+// triangle lists (one per sub-mesh), with bounds. Built from a primitive name, from arrays in scene data or at run time.
 // The renderer uploads it again whenever its version changes.
 
 #include <cstdint>

@@ -69,6 +69,20 @@ TEST(Captions, TheSourcesOwnCaptionWinsAndSubtitlesOffShowNothing) {
     EXPECT_TRUE(showing(w).empty());
 }
 
+TEST(Captions, ALoopingSoundKeepsItsCaptionUpUntilItStops) {
+    AudioWorld w(kSources);
+    w.step();
+    AudioSource& src = w.source("Flat");
+    src.set_loop(true);
+    src.set_clip(captioned(0.4, "[a baby cries]"));
+    src.play();
+    w.tw().run_for(3);
+    EXPECT_EQ(showing(w), std::vector<std::string>{"[a baby cries]"});
+    src.stop();
+    w.tw().run_for(1.6);
+    EXPECT_TRUE(showing(w).empty());
+}
+
 TEST(Captions, RecipesCarryTheirCaption) {
     nlohmann::json recipe = {{"caption", "[a baby cries]"}, {"length", 0.1},
                              {"layers", {{{"type", "tone"}, {"freq", 440}}}}};
