@@ -34,8 +34,8 @@ struct AssetKind {
 };
 
 /// Object descriptions that scene data instantiates by a key of an object description ("prefab",
-/// "model"): a document in the scene format (`objects`, `add`, `set`), built by the one object
-/// builder. `path()` is the file named in messages.
+/// "model"): a document in the scene format (`objects`, `add`, `set`, and `components` for the
+/// instance itself), built by the one object builder. `path()` is the file named in messages.
 class ObjectSource : public Asset {
 public:
     static constexpr const char* kAssetKind = "object source";
