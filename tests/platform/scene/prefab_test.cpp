@@ -64,6 +64,17 @@ TEST_F(Prefabs, NestedInstancesAreBuiltAndOverriddenFromTheOuterOne) {
     EXPECT_NEAR(tw.object("Hall/FrontDoor/Frame/Leaf").placement().position().z, 5, 1e-5);
 }
 
+TEST_F(Prefabs, APrefabsOwnComponentsGoOnTheInstanceBeforeThoseOfTheScene) {
+    tw.load(R"({"objects": [{"name": "Inside"},
+        {"name": "Volume", "prefab": "tests/fixtures/prefabs/volume.json", "components": [{"type": "Ticker"}]}]})");
+    const auto& comps = tw.object("Volume").components();
+    ASSERT_EQ(comps.size(), 2u);
+    auto* volume = dynamic_cast<Recorder*>(comps[0].get());
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->target.get(), &tw.object("Volume/Inside"));  // not the scene's "Inside"
+    EXPECT_TRUE(dynamic_cast<Ticker*>(comps[1].get()));
+}
+
 TEST_F(Prefabs, AnInactiveInstanceIsATemplateWhoseCopiesKeepTheirInnerReferences) {
     tw.load(R"({"objects": [{"name": "Spare", "active": false, "prefab": ")" + kDoor + R"("}]})");
     tw.step();
