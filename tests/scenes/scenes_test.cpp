@@ -13,13 +13,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> scene_files() {
+/// The files under `dir` (and its folders) ending in `ext`, sorted.
+std::vector<fs::path> files_in(const fs::path& dir, const std::string& ext) {
     std::vector<fs::path> out;
-    for (const auto& e : fs::recursive_directory_iterator(source_dir() / "scenes"))
-        if (e.path().extension() == ".json" && e.path().filename() != "project.json") out.push_back(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().extension() == ext) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }
+
+std::vector<fs::path> scene_files() {
+    std::vector<fs::path> out = files_in(source_dir() / "scenes", ".json");
+    std::erase_if(out, [](const fs::path& p) { return p.filename() == "project.json"; });
+    return out;
+}
+
+/// A test world with every game kind and engine module and the shipped scene list.
+class GameData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_all();
+        tw->scenes().load_project();
+        install_modules(tw.world(), RunOptions{});
+    }
+    TestWorld tw;
+};
 
 class ShippedScenes : public ::testing::TestWithParam<fs::path> {};
 
@@ -39,44 +57,20 @@ INSTANTIATE_TEST_SUITE_P(All, ShippedScenes, ::testing::ValuesIn(scene_files()),
                              return n;
                          });
 
-std::vector<fs::path> prefab_files() {
-    std::vector<fs::path> out;
-    for (const auto& e : fs::recursive_directory_iterator(source_dir() / "assets" / "prefabs"))
-        if (e.path().extension() == ".json") out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-class ShippedPrefabs : public ::testing::TestWithParam<fs::path> {};
+class ShippedPrefabs : public GameData, public ::testing::WithParamInterface<fs::path> {};
 
 TEST_P(ShippedPrefabs, EveryInstanceResolves) {
-    register_all();
-    TestWorld tw;
-    tw->scenes().load_project();
-    install_modules(tw.world(), RunOptions{});
     std::string path = fs::relative(GetParam(), source_dir()).string();
     nlohmann::json scene = {{"objects", {{{"name", "Instance"}, {"prefab", path}}}}};
     EXPECT_NO_THROW(build_scene(tw.world(), scene, path, "prefab"));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ShippedPrefabs, ::testing::ValuesIn(prefab_files()),
+INSTANTIATE_TEST_SUITE_P(All, ShippedPrefabs, ::testing::ValuesIn(files_in(source_dir() / "assets/prefabs", ".json")),
                          [](const auto& info) { return info.param.stem().string(); });
 
-std::vector<fs::path> model_files() {
-    std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(source_dir() / "assets" / "models"))
-        if (e.path().extension() == ".glb") out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-class ShippedModels : public ::testing::TestWithParam<fs::path> {};
+class ShippedModels : public GameData, public ::testing::WithParamInterface<fs::path> {};
 
 TEST_P(ShippedModels, LoadAsNodeTreesAndMergedMeshesThatDrawSomething) {
-    register_all();
-    TestWorld tw;
-    tw->scenes().load_project();
-    install_modules(tw.world(), RunOptions{});
     std::string path = "models/" + GetParam().filename().string();
     nlohmann::json merged = {{"path", path}, {"merge", true}, {"collider", "mesh"}};
     nlohmann::json scene = {{"objects", {{{"name", "Tree"}, {"model", path}}, {{"name", "Merged"}, {"model", merged}}}}};
@@ -96,18 +90,10 @@ TEST_P(ShippedModels, LoadAsNodeTreesAndMergedMeshesThatDrawSomething) {
     EXPECT_LT(mesh.bounds().max.y, 8) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ShippedModels, ::testing::ValuesIn(model_files()),
+INSTANTIATE_TEST_SUITE_P(All, ShippedModels, ::testing::ValuesIn(files_in(source_dir() / "assets/models", ".glb")),
                          [](const auto& info) { return info.param.stem().string(); });
 
-class GameModels : public ::testing::Test {
-protected:
-    void SetUp() override {
-        register_all();
-        tw->scenes().load_project();
-        install_modules(tw.world(), RunOptions{});
-    }
-    TestWorld tw;
-};
+using GameModels = GameData;
 
 TEST_F(GameModels, NamedBoxesBecomeBoxCollidersThatAreNotDrawn) {
     tw.load(R"({"objects": [{"name": "Enemy", "model": "models/stalker.glb"},
