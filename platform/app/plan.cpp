@@ -213,11 +213,11 @@ public:
     }
     /// Text in stb's small vector font, `px` pixels per font unit, centred at a world point.
     void text(Vec2 world, const std::string& s, Color c, float px = 2) {
-        static char buf[60000];
-        int quads = stb_easy_font_print(0, 0, const_cast<char*>(s.c_str()), nullptr, buf, sizeof buf);
+        std::vector<char> buf(1024 * (s.size() + 1));  // stb uses about 270 bytes a character
+        int quads = stb_easy_font_print(0, 0, const_cast<char*>(s.c_str()), nullptr, buf.data(), static_cast<int>(buf.size()));
         float w = static_cast<float>(stb_easy_font_width(const_cast<char*>(s.c_str()))) * px;
         Vec2 o = at(world) - Vec2(w * 0.5f, 3.5f * px);
-        auto* v = reinterpret_cast<float*>(buf);  // x, y, z, colour per vertex; 4 per quad
+        const auto* v = reinterpret_cast<const float*>(buf.data());  // x, y, z, colour per vertex; 4 per quad
         for (int q = 0; q < quads; ++q) {
             const float* a = v + q * 16;
             int x0 = static_cast<int>(o.x + a[0] * px), y0 = static_cast<int>(o.y + a[1] * px);

@@ -102,7 +102,8 @@ private:
 
 /// The asset loader: a primitive name ("box"), {"primitive": "box"}, a mesh file path
 /// ("meshes/x.json") or inline arrays {"vertices": [[x,y,z]...], "triangles": [...],
-/// "normals": [...], "uvs": [[u,v]...]}; normals are computed when absent.
+/// "normals": [...], "uvs": [[u,v]...], "tangents": [[x,y,z,w]...], "colors": [[r,g,b,a]...]};
+/// normals are computed when absent.
 std::shared_ptr<Mesh> load_mesh(const nlohmann::json& value, AssetLibrary& assets);
 
 }  // namespace dh
