@@ -22,7 +22,8 @@ public:
         double until;  // game clock
     };
 
-    /// The world's captions, added on first use.
+    /// The world's captions, added on first use (the audio module adds them when it is installed:
+    /// a subsystem must not be added while the frame walks the subsystems).
     static Captions& of(World& world);
 
     /// The subtitles setting: on until the player's choice is stored by a settings panel.

@@ -83,6 +83,12 @@ TEST(Captions, ALoopingSoundKeepsItsCaptionUpUntilItStops) {
     EXPECT_TRUE(showing(w).empty());
 }
 
+TEST(Captions, ComeWithTheAudioModuleSoNoneIsAddedWhileAFrameRuns) {
+    // A trigger callback runs inside the physics step, while the frame walks the subsystems.
+    AudioWorld w;
+    EXPECT_NE(w.world().subsystem<Captions>(), nullptr);
+}
+
 TEST(Captions, RecipesCarryTheirCaption) {
     nlohmann::json recipe = {{"caption", "[a baby cries]"}, {"length", 0.1},
                              {"layers", {{{"type", "tone"}, {"freq", 440}}}}};
