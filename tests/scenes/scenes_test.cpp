@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/app/plan.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
 #include "platform/physics/box_collider.h"
@@ -126,6 +127,22 @@ TEST_F(GameModels, TheSpiderWalksOnItsTrigger) {
     // The cycle loops: a whole period later the leg is back where it was.
     tw.run_for(0.8);
     EXPECT_GT(std::abs(glm::dot(hip.placement().local_rotation(), poses.back())), 0.999f);
+}
+
+TEST_F(GameData, ThePlanOfTheSandboxShowsItsWallsLightsAndPlayer) {
+    tw->scenes().replace(build_scene(tw.world(), source_dir() / "scenes/sandbox.json", "sandbox", -1));
+    Image img = draw_plan(tw->scene(), 300, 400);
+    int grey = 0, green = 0, yellow = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            auto p = img.at(x, y);
+            grey += p[0] > 150 && std::abs(p[0] - p[2]) < 8;
+            green += p[1] > 180 && p[0] < 100;
+            yellow += p[0] > 200 && p[1] > 205 && p[2] < 120;
+        }
+    EXPECT_GT(grey, 2000);   // walls and crates
+    EXPECT_GT(green, 30);    // the player's start
+    EXPECT_GT(yellow, 10);   // the lamps
 }
 
 TEST(SceneList, EveryListedSceneExists) {
