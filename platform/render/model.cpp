@@ -608,6 +608,10 @@ std::shared_ptr<ObjectSource> model_source(const json& value, AssetLibrary& asse
         if (k != "path" && k != "merge" && k != "collider")
             throw AssetError("unknown key \"" + k + "\" in a model instance (expected one of: path, merge, collider)");
     const std::string path = options["path"].get<std::string>();
+    if (options.contains("merge") && !options["merge"].is_boolean())
+        throw AssetError(path + ": \"merge\" must be true or false, got " + options["merge"].dump());
+    if (options.contains("collider") && !options["collider"].is_string())
+        throw AssetError(path + ": \"collider\" must be \"mesh\" or \"none\", got " + options["collider"].dump());
     const bool merge = options.value("merge", false);
     const std::string collider = options.value("collider", std::string("none"));
     if (collider != "none" && collider != "mesh") throw AssetError("model collider must be \"mesh\" or \"none\", got \"" + collider + "\"");

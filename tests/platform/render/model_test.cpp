@@ -154,6 +154,26 @@ TEST_F(Models, AnInstanceIsItsNodeTreeWithAnAnimatorThatPlaysTheNodeAnimation) {
     EXPECT_NEAR(mesh.vertices()[0].z, 3, 1e-5);
 }
 
+TEST_F(Models, BadInstanceOptionsNameTheSceneTheInstanceAndTheProblem) {
+    gltf.write(dir, "tri.gltf");
+    struct Case {
+        const char* model;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{R"({"path": "models/tri.gltf", "merge": "yes"})",
+                  "<test scene>: /objects/0/model: models/tri.gltf: \"merge\" must be true or false, got \"yes\""},
+             Case{R"({"path": "models/tri.gltf", "collider": "sphere"})",
+                  "<test scene>: /objects/0/model: model collider must be \"mesh\" or \"none\", got \"sphere\""},
+             Case{R"({"path": "models/tri.gltf", "scale": 2})",
+                  "<test scene>: /objects/0/model: unknown key \"scale\" in a model instance (expected one of: path, merge, "
+                  "collider)"},
+             Case{R"("models/none.glb")", "<test scene>: /objects/0/model: models/none.glb: no such file"}}) {
+        std::string e = tw.load_error(std::string(R"({"objects": [{"name": "M", "model": )") + c.model + "}]}");
+        EXPECT_EQ(e.substr(0, std::string(c.message).size()), c.message);
+    }
+}
+
 TEST_F(Models, ExternalFilesStayInsideTheDataFolder) {
     gltf.doc["buffers"][0]["uri"] = "../../secret.bin";
     gltf.write(dir, "escape.gltf");
