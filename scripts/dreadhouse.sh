@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libgl1-mesa-dri libegl1 libepoxy-dev libstb-dev libbullet-dev libopenal-dev
-  libglm-dev nlohmann-json3-dev libcli11-dev libgtest-dev libbenchmark-dev
+  libglm-dev nlohmann-json3-dev libcli11-dev libgtest-dev libbenchmark-dev libtinygltf-dev
   fonts-dejavu-core sox xvfb xauth
 )
 

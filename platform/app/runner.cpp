@@ -17,10 +17,12 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/app/bot.h"
+#include "platform/app/plan.h"
 #include "platform/app/register_all.h"
 #include "platform/app/timeline.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/application.h"
+#include "platform/scene/object_path.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -92,20 +94,9 @@ Watch parse_watch(const std::string& spec) {
     return w;
 }
 
-SceneObject* find_any(World& world, std::string_view path) {
-    if (path.starts_with("/")) path.remove_prefix(1);
-    std::size_t slash = path.find('/');
-    for (const auto& r : world.scene().roots()) {
-        if (r->name() != path.substr(0, slash)) continue;
-        if (slash == std::string_view::npos) return r.get();
-        if (SceneObject* o = r->find(path.substr(slash + 1)).get()) return o;
-    }
-    return nullptr;
-}
-
 void sample_watch(World& world, Watch& w) {
     nlohmann::json value = nullptr;
-    if (SceneObject* o = find_any(world, w.path))
+    if (SceneObject* o = find_object_path(world.scene().roots(), w.path))
         for (const auto& c : o->components())
             if (&c->type() == w.type) {
                 value = w.field->write(*c);
@@ -276,6 +267,17 @@ int run_main(int argc, char** argv) {
     run_cmd->add_flag("--render", headless.render, "render every frame offscreen");
     run_cmd->add_option("--screenshot", headless.screenshot, "with --render: write the last frame as PNG");
     add_bot_options(cli, *run_cmd, play, headless);
+    PlanOptions plan_options;
+    CLI::App* plan_cmd = cli.add_subcommand("plan", "draw a scene from above as a PNG (authors and reviewers)");
+    plan_cmd->add_option("--scene", plan_options.scene, "scene list index, scene name or scene file");
+    plan_cmd->add_option("--data", plan_options.data, "folder holding scenes/ and assets/");
+    plan_cmd->add_option("--out", plan_options.out, "the PNG to write")->required();
+    plan_cmd->add_option("--route", plan_options.route, "a route to draw (JSON list of [x, y, z])")->check(CLI::ExistingFile);
+    plan_cmd->add_option("--size", [&plan_options](const CLI::results_t& r) {
+            return std::sscanf(r[0].c_str(), "%dx%d", &plan_options.width, &plan_options.height) == 2 &&
+                   plan_options.width > 0 && plan_options.height > 0 && plan_options.width <= 8192 &&
+                   plan_options.height <= 8192;
+        }, "image size WxH (default 1024x1024)")->type_name("WxH");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -283,6 +285,7 @@ int run_main(int argc, char** argv) {
     }
     headless.scene_given = run_cmd->count("--scene") > 0;
     play.scene_given = cli.count("--scene") > 0;
+    if (*plan_cmd) return plan(plan_options);
     if (*run_cmd) {
         if (!headless.seconds && !headless.frames && headless.bot.empty()) {
             std::cerr << "dreadhouse run: give --seconds or --frames\n";

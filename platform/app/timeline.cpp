@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/behaviour.h"
+#include "platform/scene/object_path.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 
@@ -184,14 +185,7 @@ void Timeline::apply(World& world, const Event& e) {
             break;
         case Kind::Pointer: in.set_pointer_position(e.pointer); break;
         case Kind::Call: {
-            Ref<SceneObject> o;
-            for (const auto& r : world.scene().roots()) {
-                std::string_view p = e.object;
-                std::size_t slash = p.find('/');
-                if (r->name() != p.substr(0, slash)) continue;
-                o = slash == std::string_view::npos ? Ref<SceneObject>(r.get()) : r->find(p.substr(slash + 1));
-                if (o) break;
-            }
+            SceneObject* o = find_object_path(world.scene().roots(), e.object);
             if (!o) {
                 world.log().error(label_ + ": call: no object at path \"" + e.object + "\"");
                 return;

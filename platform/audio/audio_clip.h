@@ -34,6 +34,10 @@ public:
     double length() const { return static_cast<double>(frames()) / rate_; }
     const std::vector<std::int16_t>& samples() const { return samples_; }
 
+    /// Words shown while the clip plays when subtitles are on ("[a door creaks]"); a recipe's
+    /// "caption".
+    std::string caption;
+
 private:
     std::vector<std::int16_t> samples_;
     int channels_;

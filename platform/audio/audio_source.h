@@ -47,6 +47,7 @@ class AudioSource : public Component {
     float max_distance_ = 500.0f;
     RollOff rolloff_ = RollOff::Logarithmic;
     bool ignore_pause_ = false;
+    std::string caption_;
 
 public:
     /// Plays the clip from its start, replacing what play() started before; one-shots go on.
@@ -80,6 +81,9 @@ public:
     /// True: keeps playing while the game is paused (time scale 0).
     bool ignore_pause() const { return ignore_pause_; }
     void set_ignore_pause(bool on) { ignore_pause_ = on; }
+    /// Shown for what this source plays instead of the clip's own caption; empty: the clip's.
+    const std::string& caption() const { return caption_; }
+    void set_caption(std::string c) { caption_ = std::move(c); }
 
     void on_enable() override;
     void on_disable() override;
@@ -94,7 +98,8 @@ public:
         field("min_distance", &AudioSource::min_distance_),
         field("max_distance", &AudioSource::max_distance_),
         field("rolloff", &AudioSource::rolloff_),
-        field("ignore_pause", &AudioSource::ignore_pause_)};
+        field("ignore_pause", &AudioSource::ignore_pause_),
+        field("caption", &AudioSource::caption_)};
     static constexpr auto operations = std::tuple{operation("play", &AudioSource::play),
                                                   operation("stop", &AudioSource::stop)};
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/audio/mixer.h"
+#include "platform/scene/captions.h"
 #include "platform/scene/world.h"
 
 namespace dh {
@@ -78,8 +79,25 @@ void AudioSystem::start_voice(AudioSource* owner, std::shared_ptr<AudioClip> cli
     std::size_t live = 0;
     for (const Voice& v : voices_) live += v.ended ? 0 : 1;
     if (live >= kMaxVoices) steal_voice();
+    std::string text = caption(owner, *clip, point);
     Voice v{next_serial_++, owner ? owner->handle() : Handle{}, std::move(clip), main, scale, point};
+    v.caption = std::move(text);
     voices_.push_back(std::move(v));
+}
+
+std::string AudioSystem::caption(const AudioSource* owner, const AudioClip& clip, Vec3 point) {
+    std::string text = owner && !owner->caption().empty() ? owner->caption() : clip.caption;
+    if (text.empty()) return text;
+    // A sound placed in space behind the listener says so.
+    const bool placed = !owner || owner->spatial() != SoundSpace::Flat;
+    const Vec3 at = owner ? owner->object().placement().position() : point;
+    if (placed && glm::dot(at - listener_pos_, listener_forward_) < -0.1f * glm::length(at - listener_pos_)) {
+        const bool bracketed = text.size() > 2 && text.front() == '[' && text.back() == ']';
+        text = "[behind you] " + (bracketed ? text.substr(1, text.size() - 2) : text);
+    }
+    const float pitch = owner ? std::max(owner->pitch(), kMinPitch) : 1.0f;
+    Captions::of(world_).show(text, world_.time().time(), clip.length() / pitch);
+    return text;
 }
 
 void AudioSystem::steal_voice() {
@@ -169,6 +187,7 @@ void AudioSystem::update_listener() {
         up = p.up();
     }
     listener_pos_ = pos;
+    listener_forward_ = forward;
     if (mixer_) mixer_->set_listener(pos, forward, up, master_);
 }
 
@@ -233,6 +252,9 @@ void AudioSystem::apply(bool paused) {
         v.started = true;
         v.running = !hold;
         v.rate = pitch;
+        // A looping sound keeps its caption up while it plays.
+        if (!v.caption.empty() && !v.ended && v.main && src && src->loop())
+            Captions::of(world_).show(v.caption, world_.time().time(), Captions::kMinSeconds);
     }
 }
 

@@ -99,6 +99,7 @@ private:
         bool traced = false;  // its "sound" trace event written
         bool ended = false;
         std::uint32_t mixer_voice = 0;
+        std::string caption;  // as first shown, side included
     };
 
     void start_voice(AudioSource* owner, std::shared_ptr<AudioClip> clip, bool main, float scale, Vec3 point);
@@ -112,6 +113,8 @@ private:
     void apply(bool paused);
     void trace_start(Voice& v);
     void update_listener();
+    /// Shows the caption of a sound that starts (the source's own, else the clip's); returns it.
+    std::string caption(const AudioSource* owner, const AudioClip& clip, Vec3 point);
     void steal_voice();
     void finish_capture();
 
@@ -127,6 +130,7 @@ private:
     std::int64_t last_ns_ = 0;
     float master_ = 1.0f;
     Vec3 listener_pos_{0};
+    Vec3 listener_forward_{0, 0, 1};
     Handle camera_;
     bool warned_voices_ = false;
     // capture

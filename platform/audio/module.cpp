@@ -7,6 +7,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/scene/captions.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
 
@@ -18,6 +19,7 @@ void install_audio_module(World& world, const AudioSettings& settings) {
     world.assets().register_loader<AudioClip>(
         std::function<std::shared_ptr<AudioClip>(const nlohmann::json&, AssetLibrary&)>(load_audio_clip));
     if (!world.subsystem<AudioSystem>()) world.add_subsystem(std::make_unique<AudioSystem>(world, settings));
+    Captions::of(world);  // now, not when the first captioned sound starts inside a frame's pass
 }
 
 void install_audio_module(World& world, const RunOptions& options) {

@@ -932,7 +932,7 @@ SynthResult synthesize(const nlohmann::json& recipe, const std::string& where) {
     try {
         Node root(recipe, "");
         root.expect_object("a sound recipe");
-        root.allow({"rate", "length", "seed", "peak", "loop", "layers", "effects", "comment"});
+        root.allow({"rate", "length", "seed", "peak", "loop", "layers", "effects", "comment", "caption"});
         Renderer r{static_cast<int>(root.number("rate", 48000, 8000, 96000))};
         if (!root.has("layers")) root.fail("a recipe needs \"layers\"");
         Node layers = root["layers"];
@@ -989,7 +989,12 @@ std::shared_ptr<AudioClip> synthesize_clip(const nlohmann::json& recipe, const s
     std::vector<std::int16_t> pcm(s.samples.size());
     for (std::size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(s.samples[i], -1.0f, 1.0f) * 32767.0f));
-    return std::make_shared<AudioClip>(std::move(pcm), 1, s.rate);
+    auto clip = std::make_shared<AudioClip>(std::move(pcm), 1, s.rate);
+    if (recipe.is_object() && recipe.contains("caption")) {
+        if (!recipe["caption"].is_string()) throw AssetError(where + ": /caption: expected a string");
+        clip->caption = recipe["caption"].get<std::string>();
+    }
+    return clip;
 }
 
 }  // namespace dh

@@ -15,6 +15,8 @@ void Mesh::clear() {
     vertices_.clear();
     normals_.clear();
     uvs_.clear();
+    tangents_.clear();
+    colors_.clear();
     submeshes_.assign(1, {});
     bounds_ = {};
     touch();
@@ -32,6 +34,16 @@ void Mesh::set_normals(std::span<const Vec3> n) {
 
 void Mesh::set_uvs(std::span<const Vec2> uv) {
     uvs_.assign(uv.begin(), uv.end());
+    touch();
+}
+
+void Mesh::set_tangents(std::span<const Vec4> t) {
+    tangents_.assign(t.begin(), t.end());
+    touch();
+}
+
+void Mesh::set_colors(std::span<const Vec4> c) {
+    colors_.assign(c.begin(), c.end());
     touch();
 }
 
@@ -233,8 +245,10 @@ std::vector<V> read_rows(const nlohmann::json& j, const std::string& where, cons
 
 std::shared_ptr<Mesh> mesh_from_arrays(const nlohmann::json& j, const std::string& where) {
     for (auto& [k, v] : j.items())
-        if (k != "vertices" && k != "normals" && k != "uvs" && k != "triangles" && k != "name")
-            throw AssetError(where + ": unknown key \"" + k + "\" (expected vertices, normals, uvs, triangles, name)");
+        if (k != "vertices" && k != "normals" && k != "uvs" && k != "tangents" && k != "colors" && k != "triangles" &&
+            k != "name")
+            throw AssetError(where + ": unknown key \"" + k +
+                             "\" (expected vertices, normals, uvs, tangents, colors, triangles, name)");
     auto m = std::make_shared<Mesh>(j.value("name", std::string("mesh")));
     auto verts = read_rows<3, Vec3>(j, where, "vertices");
     auto normals = read_rows<3, Vec3>(j, where, "normals");
@@ -243,6 +257,11 @@ std::shared_ptr<Mesh> mesh_from_arrays(const nlohmann::json& j, const std::strin
         throw AssetError(where + ": " + std::to_string(normals.size()) + " normals for " + std::to_string(verts.size()) + " vertices");
     if (!uvs.empty() && uvs.size() != verts.size())
         throw AssetError(where + ": " + std::to_string(uvs.size()) + " uvs for " + std::to_string(verts.size()) + " vertices");
+    auto tangents = read_rows<4, Vec4>(j, where, "tangents");
+    auto colors = read_rows<4, Vec4>(j, where, "colors");
+    for (const auto& [rows, what] : {std::pair{tangents.size(), "tangents"}, std::pair{colors.size(), "colors"}})
+        if (rows && rows != verts.size())
+            throw AssetError(where + ": " + std::to_string(rows) + " " + what + " for " + std::to_string(verts.size()) + " vertices");
     std::vector<std::int32_t> tris;
     if (j.contains("triangles")) {
         if (!j["triangles"].is_array()) throw AssetError(where + ": \"triangles\" must be a list of indices");
@@ -253,6 +272,8 @@ std::shared_ptr<Mesh> mesh_from_arrays(const nlohmann::json& j, const std::strin
     }
     m->set_vertices(verts);
     m->set_uvs(uvs);
+    m->set_tangents(tangents);
+    m->set_colors(colors);
     try {
         m->set_triangles(tris);
     } catch (const std::invalid_argument& e) {

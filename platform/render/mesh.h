@@ -1,6 +1,6 @@
 #pragma once
-// A triangle mesh: vertex positions, normals, texture coordinates and triangle lists (one per
-// sub-mesh), with bounds. Built from a primitive name, from arrays in scene data or at run time.
+// A triangle mesh: vertex positions, normals, texture coordinates, tangents, vertex colours and
+// triangle lists (one per sub-mesh), with bounds. Built from a primitive name, from arrays in scene data or at run time.
 // The renderer uploads it again whenever its version changes.
 
 #include <cstdint>
@@ -50,6 +50,12 @@ public:
     void set_normals(std::span<const Vec3> n);
     /// Replaces the texture coordinates; one per vertex, or none.
     void set_uvs(std::span<const Vec2> uv);
+    /// Replaces the tangents (xyz along +u, w = ±1 the handedness of the bitangent); one per
+    /// vertex, or none.
+    void set_tangents(std::span<const Vec4> t);
+    /// Replaces the vertex colours (linear, multiplied into the material's colour); one per
+    /// vertex, or none (white).
+    void set_colors(std::span<const Vec4> c);
     /// Replaces the triangle list of a sub-mesh (three corner indices per triangle). Throws
     /// std::invalid_argument when the count is not a multiple of 3 or an index is out of range.
     void set_triangles(std::span<const std::int32_t> tris, std::size_t submesh = 0);
@@ -62,6 +68,8 @@ public:
     const std::vector<Vec3>& vertices() const { return vertices_; }
     const std::vector<Vec3>& normals() const { return normals_; }
     const std::vector<Vec2>& uvs() const { return uvs_; }
+    const std::vector<Vec4>& tangents() const { return tangents_; }
+    const std::vector<Vec4>& colors() const { return colors_; }
     const std::vector<std::int32_t>& triangles(std::size_t submesh = 0) const;
     std::size_t submesh_count() const { return submeshes_.size(); }
     const Bounds& bounds() const { return bounds_; }
@@ -84,6 +92,8 @@ private:
     std::vector<Vec3> vertices_;
     std::vector<Vec3> normals_;
     std::vector<Vec2> uvs_;
+    std::vector<Vec4> tangents_;
+    std::vector<Vec4> colors_;
     std::vector<std::vector<std::int32_t>> submeshes_{1};
     Bounds bounds_;
     std::uint64_t version_ = 1;
@@ -92,7 +102,8 @@ private:
 
 /// The asset loader: a primitive name ("box"), {"primitive": "box"}, a mesh file path
 /// ("meshes/x.json") or inline arrays {"vertices": [[x,y,z]...], "triangles": [...],
-/// "normals": [...], "uvs": [[u,v]...]}; normals are computed when absent.
+/// "normals": [...], "uvs": [[u,v]...], "tangents": [[x,y,z,w]...], "colors": [[r,g,b,a]...]};
+/// normals are computed when absent.
 std::shared_ptr<Mesh> load_mesh(const nlohmann::json& value, AssetLibrary& assets);
 
 }  // namespace dh

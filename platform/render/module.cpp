@@ -8,6 +8,7 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/model.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_grid.h"
 #include "platform/render/mesh_renderer.h"
@@ -55,6 +56,7 @@ void install_render_module(World& world, const RunOptions& options) {
     world.add_subsystem(std::make_unique<Renderer>(world, config));
     install_ui(world, options);
     install_anim(world);
+    install_models(assets);
 }
 
 }  // namespace dh

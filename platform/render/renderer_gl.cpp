@@ -28,6 +28,8 @@ layout(location = 3) in vec4 a_m0;
 layout(location = 4) in vec4 a_m1;
 layout(location = 5) in vec4 a_m2;
 layout(location = 6) in vec4 a_m3;
+layout(location = 7) in vec4 a_tangent;
+layout(location = 8) in vec4 a_color;
 uniform mat4 u_view_proj;
 // The depth pass computes the same position: both must give the same depth to the last bit.
 invariant gl_Position;
@@ -37,6 +39,7 @@ out vec3 v_normal;
 uniform vec4 u_tex_st;
 out vec2 v_uv;
 #endif
+out vec4 v_color;
 void main() {
     mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
     vec4 w = m * vec4(a_pos, 1.0);
@@ -47,6 +50,7 @@ void main() {
 #ifdef TEXTURED
     v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
 #endif
+    v_color = a_color;
     gl_Position = u_view_proj * w;
 }
 )";
@@ -58,6 +62,7 @@ in vec3 v_normal;
 in vec2 v_uv;
 uniform sampler2D u_tex;
 #endif
+in vec4 v_color;
 uniform vec4 u_color;
 uniform vec3 u_camera_pos;
 uniform vec4 u_fog;
@@ -100,9 +105,9 @@ float point_light(int i, vec3 n, out vec3 l) {
 out vec4 o_color;
 void main() {
 #ifdef TEXTURED
-    vec4 base = texture(u_tex, v_uv) * u_color;
+    vec4 base = texture(u_tex, v_uv) * u_color * v_color;
 #else
-    vec4 base = u_color;
+    vec4 base = u_color * v_color;
 #endif
     vec3 c = base.rgb;
 #ifdef LIT
@@ -275,6 +280,9 @@ public:
         glGenVertexArrays(1, &empty_vao_);
         glGenBuffers(1, &instances_);
         white_ = gl::make_white_texture();
+        // What a mesh without tangents or vertex colours reads (generic attributes are context state).
+        glVertexAttrib4f(static_cast<GLuint>(vertex_location(VertexAttribute::Tangent)), 1, 0, 0, 1);
+        glVertexAttrib4f(static_cast<GLuint>(vertex_location(VertexAttribute::Color)), 1, 1, 1, 1);
 
         make_shadow_map(kShadowSizeSmall);
         glFrontFace(GL_CW);
@@ -596,6 +604,9 @@ GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
         glVertexAttribPointer(static_cast<GLuint>(at.location), at.components, GL_FLOAT, GL_FALSE, layout.stride,
                               reinterpret_cast<void*>(static_cast<std::size_t>(at.offset)));
     }
+    // Attributes a mesh does not carry read the context's constant values (set in init).
+    for (VertexAttribute optional : {VertexAttribute::Tangent, VertexAttribute::Color})
+        if (!layout.find(optional)) glDisableVertexAttribArray(static_cast<GLuint>(vertex_location(optional)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     for (GLuint a = 3; a < 7; ++a) {
         glEnableVertexAttribArray(a);

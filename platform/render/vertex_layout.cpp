@@ -15,11 +15,13 @@ const VertexLayout::Attribute* VertexLayout::find(VertexAttribute a) const {
     return nullptr;
 }
 
-VertexLayout VertexLayout::of(const Mesh& /*mesh*/) {
+VertexLayout VertexLayout::of(const Mesh& mesh) {
     VertexLayout l;
     l.add(VertexAttribute::Position);
     l.add(VertexAttribute::Normal);
     l.add(VertexAttribute::Uv);
+    if (!mesh.tangents().empty()) l.add(VertexAttribute::Tangent);
+    if (!mesh.colors().empty()) l.add(VertexAttribute::Color);
     return l;
 }
 
@@ -44,8 +46,16 @@ void VertexLayout::interleave(const Mesh& m, std::vector<float>& out) const {
                     d[0] = t.x, d[1] = t.y;
                     break;
                 }
-                case VertexAttribute::Tangent: d[0] = 1, d[3] = 1; break;
-                case VertexAttribute::Color: d[0] = d[1] = d[2] = d[3] = 1; break;
+                case VertexAttribute::Tangent: {
+                    const Vec4& t = m.tangents()[i];
+                    d[0] = t.x, d[1] = t.y, d[2] = t.z, d[3] = t.w;
+                    break;
+                }
+                case VertexAttribute::Color: {
+                    const Vec4& c = m.colors()[i];
+                    d[0] = c.x, d[1] = c.y, d[2] = c.z, d[3] = c.w;
+                    break;
+                }
             }
         }
     }
@@ -54,9 +64,13 @@ void VertexLayout::interleave(const Mesh& m, std::vector<float>& out) const {
 std::string mesh_vertex_problem(const Mesh& m) {
     const auto& v = m.vertices();
     if (v.empty()) return "no vertices";
-    if ((!m.normals().empty() && m.normals().size() != v.size()) || (!m.uvs().empty() && m.uvs().size() != v.size()))
+    auto off = [&](std::size_t n) { return n != 0 && n != v.size(); };
+    if (off(m.normals().size()) || off(m.uvs().size()))
         return std::to_string(m.normals().size()) + " normals and " + std::to_string(m.uvs().size()) +
                " texture coordinates for " + std::to_string(v.size()) + " vertices";
+    if (off(m.tangents().size()) || off(m.colors().size()))
+        return std::to_string(m.tangents().size()) + " tangents and " + std::to_string(m.colors().size()) +
+               " colours for " + std::to_string(v.size()) + " vertices";
     for (std::size_t s = 0; s < m.submesh_count(); ++s)
         for (std::int32_t i : m.triangles(s))
             if (i < 0 || static_cast<std::size_t>(i) >= v.size())

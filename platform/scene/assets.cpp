@@ -10,7 +10,34 @@ namespace dh {
 
 namespace fs = std::filesystem;
 
-AssetLibrary::AssetLibrary(fs::path root) : root_(std::move(root)) { register_loader<HeightMap>(&load_height_map); }
+namespace {
+
+std::shared_ptr<ObjectSource> load_prefab(const nlohmann::json& value, AssetLibrary& assets) {
+    if (!value.is_string()) throw AssetError("a prefab is named by its file path, got " + value.dump());
+    auto prefab = std::make_shared<ObjectSource>();
+    prefab->set_path(value.get<std::string>());
+    prefab->doc = assets.read_json(prefab->path());
+    if (!prefab->doc.is_object()) throw AssetError(prefab->path() + ": /: a prefab file must hold a JSON object");
+    return prefab;
+}
+
+}  // namespace
+
+AssetLibrary::AssetLibrary(fs::path root) : root_(std::move(root)) {
+    register_loader<HeightMap>(&load_height_map);
+    register_object_source("prefab", &load_prefab);
+}
+
+std::shared_ptr<const ObjectSource> AssetLibrary::load_source(const std::string& key, const nlohmann::json& value) {
+    auto it = sources_.find(key);
+    if (it == sources_.end()) throw AssetError("no loader for object sources \"" + key + "\"");
+    std::string cache_key = "source " + key + ":" + value.dump();
+    if (auto c = cache_.find(cache_key); c != cache_.end()) return std::static_pointer_cast<ObjectSource>(c->second);
+    std::shared_ptr<ObjectSource> source = it->second(value, *this);
+    if (source->path().empty()) source->set_path(value.is_string() ? value.get<std::string>() : value.dump());
+    cache_[cache_key] = source;
+    return source;
+}
 
 fs::path AssetLibrary::resolve(const std::string& path) const {
     fs::path p(path);

@@ -33,6 +33,15 @@ struct AssetKind {
     static constexpr const char* name = T::kAssetKind;
 };
 
+/// Object descriptions that scene data instantiates by a key of an object description ("prefab",
+/// "model"): a document in the scene format (`objects`, `add`, `set`, and `components` for the
+/// instance itself), built by the one object builder. `path()` is the file named in messages.
+class ObjectSource : public Asset {
+public:
+    static constexpr const char* kAssetKind = "object source";
+    nlohmann::json doc;
+};
+
 /// A missing or unreadable asset; the message names the file and the problem.
 struct AssetError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -83,11 +92,21 @@ public:
         return std::static_pointer_cast<T>(asset);
     }
 
+    /// Registers the loader of object sources named by `key` in object descriptions. The
+    /// library has "prefab" (a prefab file, see docs/scene-format.md); the render module adds
+    /// "model".
+    using SourceLoader = std::function<std::shared_ptr<ObjectSource>(const nlohmann::json& value, AssetLibrary&)>;
+    void register_object_source(const std::string& key, SourceLoader fn) { sources_[key] = std::move(fn); }
+    const std::map<std::string, SourceLoader>& object_sources() const { return sources_; }
+    /// Loads (or returns the cached) object source of `key` for `value`. Throws AssetError.
+    std::shared_ptr<const ObjectSource> load_source(const std::string& key, const nlohmann::json& value);
+
     void clear_cache() { cache_.clear(); }
 
 private:
     std::filesystem::path root_;
     std::map<std::type_index, Loader> loaders_;
+    std::map<std::string, SourceLoader> sources_;
     std::map<std::string, std::shared_ptr<Asset>> cache_;
 };
 

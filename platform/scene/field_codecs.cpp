@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/scene/object.h"
+#include "platform/scene/object_path.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
@@ -74,21 +75,9 @@ void FieldCodec<LayerMask>::read(const Json& j, LayerMask& m, FieldReader&) {
 }
 
 SceneObject* FieldReader::resolve_object(std::string_view path) const {
-    if (path == ".") return owner_;
-    if (path.starts_with("./")) {
-        if (!owner_) return nullptr;
-        Ref<SceneObject> r = owner_->find(path.substr(2));
-        return r.get();
-    }
-    std::size_t slash = path.find('/');
-    std::string_view root = path.substr(0, slash);
-    if (!owner_) return nullptr;
-    for (const auto& r : owner_->scene().roots()) {
-        if (r->name() != root) continue;
-        if (slash == std::string_view::npos) return r.get();
-        if (SceneObject* o = r->find(path.substr(slash + 1)).get()) return o;
-    }
-    return nullptr;
+    const ObjectList* scope = scope_ ? scope_ : owner_ ? &owner_->scene().roots() : nullptr;
+    if (!scope) return nullptr;
+    return find_object_path(*scope, path, owner_);
 }
 
 void FieldReader::run_deferred() {

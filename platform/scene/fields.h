@@ -63,7 +63,10 @@ public:
     void defer(Resolve fn) { deferred_.push_back({pointer_, owner_, std::move(fn)}); }
     void run_deferred();
 
-    /// Resolves an object path ("A/B", "./child" relative to the owner, "." the owner itself).
+    /// The roots that paths such as "A/B" start from (platform/scene/object_path.h); by default
+    /// the owner's scene roots. A prefab instance's reader starts from the instance's objects.
+    void set_scope(const std::vector<std::unique_ptr<SceneObject>>* roots) { scope_ = roots; }
+    /// Resolves an object path by the one path rule ("./child" and "." from the owner).
     SceneObject* resolve_object(std::string_view path) const;
 
 private:
@@ -76,6 +79,7 @@ private:
     AssetLibrary* assets_;
     std::string file_;
     std::string pointer_;
+    const std::vector<std::unique_ptr<SceneObject>>* scope_ = nullptr;
     std::vector<Pending> deferred_;
 };
 

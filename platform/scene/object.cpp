@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/scene/object_path.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
@@ -40,23 +41,7 @@ Ref<SceneObject> SceneObject::child(std::string_view name) const {
 }
 
 Ref<SceneObject> SceneObject::find(std::string_view path) const {
-    const SceneObject* at = this;
-    std::size_t start = 0;
-    while (at && start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        const SceneObject* next = nullptr;
-        if (!part.empty()) {
-            for (const auto& c : at->children_)
-                if (c->name_ == part) { next = c.get(); break; }
-        } else {
-            next = at;
-        }
-        at = next;
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    if (at) return Ref<SceneObject>(const_cast<SceneObject*>(at));
+    if (SceneObject* at = find_child_path(*this, path)) return Ref<SceneObject>(at);
     return Ref<SceneObject>(nullptr, intern("child path \"" + std::string(path) + "\" under \"" + name_ + "\""));
 }
 

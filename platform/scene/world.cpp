@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/scene/behaviour.h"
+#include "platform/scene/object_builder.h"
+#include "platform/scene/object_path.h"
 #include "platform/scene/registry.h"
 
 namespace dh {
@@ -39,14 +41,8 @@ void collect_tag(const SceneObject& o, std::string_view tag, std::vector<Ref<Sce
 Ref<SceneObject> World::find(std::string_view name_or_path) {
     const Scene& s = scene();
     if (name_or_path.find('/') != std::string_view::npos) {
-        std::string_view path = name_or_path;
-        if (path.starts_with("/")) path.remove_prefix(1);
-        std::size_t slash = path.find('/');
-        for (const auto& r : s.roots()) {
-            if (r->name() != path.substr(0, slash)) continue;
-            Ref<SceneObject> o = r->find(path.substr(slash + 1));
-            if (o && o->active_in_scene()) return o;
-        }
+        auto active = [](const SceneObject& o) { return o.active_in_scene(); };
+        if (SceneObject* o = find_object_path(s.roots(), name_or_path, nullptr, active)) return Ref<SceneObject>(o);
     } else {
         for (const auto& r : s.roots())
             if (const SceneObject* o = find_active(*r, name_or_path)) return Ref<SceneObject>(const_cast<SceneObject*>(o));
@@ -72,45 +68,12 @@ SceneObject& World::create_object(std::string name, SceneObject* parent) {
     return parent ? parent->adopt(std::move(o)) : scene().adopt_root(std::move(o));
 }
 
-SceneObject& World::copy_tree(const SceneObject& src, SceneObject* parent, RemapTable& table,
-                              std::vector<std::pair<Component*, const Component*>>& comps) {
-    auto owned = std::make_unique<SceneObject>(scene(), src.name());
-    SceneObject& o = *owned;
-    o.set_tag(src.tag());
-    o.set_layer(src.layer());
-    o.set_active_silently(src.active_self());
-    o.placement().set_local_position(src.placement().local_position());
-    o.placement().set_local_rotation(src.placement().local_rotation());
-    o.placement().set_local_scale(src.placement().local_scale());
-    table[&src] = &o;
-    for (const auto& c : src.components()) {
-        std::unique_ptr<Component> copy = c->type().create();
-        copy->set_enabled(c->enabled());
-        table[c.get()] = copy.get();
-        comps.emplace_back(copy.get(), c.get());
-        o.add_component(std::move(copy));
-    }
-    for (const auto& child : src.children()) copy_tree(*child, &o, table, comps);
-    if (parent) {
-        parent->adopt(std::move(owned));
-        return o;
-    }
-    owned.release();
-    return o;
-}
-
 SceneObject& World::instantiate(const SceneObject& original) {
-    RemapTable table;
-    std::vector<std::pair<Component*, const Component*>> comps;
-    SceneObject& root = copy_tree(original, nullptr, table, comps);
-    std::unique_ptr<SceneObject> owned(&root);
-    // Fields first, then references re-pointed into the copy; hooks run only when it joins.
-    for (auto& [copy, src] : comps)
-        for (const FieldInfo& f : *src->type().fields) f.copy(*copy, *src, table);
-    owned->placement().set_local_position(original.placement().position());
-    owned->placement().set_local_rotation(original.placement().rotation());
-    owned->placement().set_local_scale(original.placement().lossy_scale());
-    return scene().adopt_root(std::move(owned));
+    std::unique_ptr<SceneObject> copy = copy_object_tree(original, scene());
+    copy->placement().set_local_position(original.placement().position());
+    copy->placement().set_local_rotation(original.placement().rotation());
+    copy->placement().set_local_scale(original.placement().lossy_scale());
+    return scene().adopt_root(std::move(copy));
 }
 
 void World::destroy(SceneObject& object) {

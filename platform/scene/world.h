@@ -100,8 +100,6 @@ public:
     int fixed_steps_last_frame() const { return fixed_steps_last_; }
 
 private:
-    SceneObject& copy_tree(const SceneObject& src, SceneObject* parent, RemapTable& table,
-                           std::vector<std::pair<Component*, const Component*>>& comps);
     void run_destroys();
 
     Time time_;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/scene/object_path.h"
+
 
 namespace dh::test {
 
@@ -40,6 +42,15 @@ void TestWorld::load(const std::string& scene_json, const std::string& name) {
     world_.scenes().replace(build_scene(world_, doc, "<test scene>", name));
 }
 
+std::string TestWorld::load_error(const std::string& scene_json) {
+    try {
+        load(scene_json);
+    } catch (const SceneError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 void TestWorld::step(int frames) {
     for (int i = 0; i < frames; ++i) world_.step(0);
 }
@@ -50,13 +61,7 @@ void TestWorld::run_for(double seconds) {
 }
 
 SceneObject& TestWorld::object(const std::string& path) {
-    std::string_view p = path;
-    std::size_t slash = p.find('/');
-    for (const auto& r : world_.scene().roots()) {
-        if (r->name() != p.substr(0, slash)) continue;
-        if (slash == std::string_view::npos) return *r;
-        if (SceneObject* o = r->find(p.substr(slash + 1)).get()) return *o;
-    }
+    if (SceneObject* o = find_object_path(world_.scene().roots(), path)) return *o;
     throw std::runtime_error("no object at " + path);
 }
 

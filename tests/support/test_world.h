@@ -38,6 +38,8 @@ public:
     /// Replaces the running scene with one built from JSON text (the scene file format).
     /// Throws SceneError like a file would.
     void load(const std::string& scene_json, const std::string& name = "test");
+    /// The message of the SceneError that loading `scene_json` throws; "" when it loads.
+    std::string load_error(const std::string& scene_json);
     /// Runs n frames.
     void step(int frames = 1);
     /// Runs frames until `seconds` more of unscaled time have passed.

@@ -6,6 +6,7 @@
 #include "platform/input/bindings.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
+#include "platform/render/ui/caption_view.h"
 #include "platform/render/ui/image.h"
 #include "platform/render/ui/painter.h"
 #include "platform/render/ui/pointer_claims.h"
@@ -238,6 +239,7 @@ DrawList UiSystem::build_screen() {
             }
         }
     }
+    if (const Captions* captions = world_.subsystem<Captions>()) draw_captions(out, screen, captions->lines(world_.time().time()));
     return out;
 }
 

@@ -138,7 +138,7 @@ TEST(AudioSynth, BadRecipesNameTheFileThePlaceAndTheProblem) {
         {R"({"length": 1})", "test.json: /: a recipe needs \"layers\""},
         {R"({"layers": []})", "test.json: /layers: a recipe needs at least one layer"},
         {R"({"layers": [{"type": "tone", "freq": 440, "length": 1}], "lenght": 2})",
-         "test.json: /lenght: unknown key \"lenght\" (valid: rate, length, seed, peak, loop, layers, effects, comment)"},
+         "test.json: /lenght: unknown key \"lenght\" (valid: rate, length, seed, peak, loop, layers, effects, comment, caption)"},
         {R"({"layers": [{"type": "drum", "length": 1}]})",
          "test.json: /layers/0/type: unknown value \"drum\" (valid: tone, partials, noise, pulses, group, notes)"},
         {R"({"layers": [{"type": "tone", "length": 1}]})", "test.json: /layers/0: needs \"freq\""},

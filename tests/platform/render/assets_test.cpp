@@ -187,8 +187,13 @@ TEST_F(Assets, MeshFilterTakesPrimitivesInlineArraysAndMeshFiles) {
         {"name": "P", "components": [{"type": "MeshFilter", "mesh": "cylinder"}]},
         {"name": "I", "components": [{"type": "MeshFilter", "mesh": {"vertices": [[0, 0, 0], [0, 1, 0], [1, 0, 0]],
                                                                       "uvs": [[0, 0], [0, 1], [1, 0]], "triangles": [0, 1, 2]}}]},
-        {"name": "F", "components": [{"type": "MeshFilter", "mesh": "meshes/tri.json"}]}]})");
+        {"name": "F", "components": [{"type": "MeshFilter", "mesh": "meshes/tri.json"}]},
+        {"name": "C", "components": [{"type": "MeshFilter", "mesh": {"vertices": [[0, 0, 0], [0, 1, 0], [1, 0, 0]],
+            "colors": [[1, 0, 0, 1], [0, 1, 0, 1], [0, 0, 1, 0.5]], "tangents": [[1, 0, 0, 1], [1, 0, 0, 1], [1, 0, 0, -1]],
+            "triangles": [0, 1, 2]}}]}]})");
     EXPECT_EQ(tw.get<MeshFilter>("P").mesh->name(), "cylinder");
+    EXPECT_EQ(tw.get<MeshFilter>("C").mesh->colors()[2], Vec4(0, 0, 1, 0.5f));
+    EXPECT_EQ(tw.get<MeshFilter>("C").mesh->tangents()[2].w, -1);
     for (const char* o : {"I", "F"}) {
         auto& m = *tw.get<MeshFilter>(o).mesh;
         EXPECT_EQ(m.vertices().size(), 3u);
@@ -208,6 +213,10 @@ TEST_F(Assets, MeshFilterTakesPrimitivesInlineArraysAndMeshFiles) {
     EXPECT_NE(error(R"({"vertices": [[0, 0, 0]], "triangles": [0, 0, 3]})").find("triangle index 3 is out of range"), std::string::npos);
     EXPECT_NE(error(R"({"vertices": [[0, 0]]})").find("vertices[0] must be a list of 3 numbers"), std::string::npos);
     EXPECT_NE(error(R"({"vertices": [[0, 0, 0]], "uvs": [[0, 0], [1, 1]]})").find("2 uvs for 1 vertices"), std::string::npos);
+    EXPECT_NE(error(R"({"vertices": [[0, 0, 0]], "colors": [[1, 0, 0, 1], [0, 1, 0, 1]]})").find("2 colors for 1 vertices"),
+              std::string::npos);
+    EXPECT_NE(error(R"({"vertices": [[0, 0, 0]], "tangents": [[1, 0, 0]]})").find("tangents[0] must be a list of 4 numbers"),
+              std::string::npos);
     EXPECT_NE(error(R"("meshes/none.json")").find("meshes/none.json: no such file"), std::string::npos);
 }
 

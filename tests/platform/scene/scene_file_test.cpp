@@ -98,14 +98,7 @@ struct BadCase {
 
 class SceneFileErrors : public SceneFile, public ::testing::WithParamInterface<BadCase> {};
 
-TEST_P(SceneFileErrors, NameThePlaceAndTheProblem) {
-    try {
-        tw.load(GetParam().scene);
-        FAIL() << "loaded";
-    } catch (const SceneError& e) {
-        EXPECT_EQ(std::string(e.what()), GetParam().message);
-    }
-}
+TEST_P(SceneFileErrors, NameThePlaceAndTheProblem) { EXPECT_EQ(tw.load_error(GetParam().scene), GetParam().message); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SceneFileErrors,
