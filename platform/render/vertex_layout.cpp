@@ -30,6 +30,7 @@ void VertexLayout::interleave(const Mesh& m, std::vector<float>& out) const {
     const std::size_t floats = static_cast<std::size_t>(stride / 4);
     out.assign(v.size() * floats, 0.0f);
     const bool has_n = m.normals().size() == v.size(), has_uv = m.uvs().size() == v.size();
+    const bool has_t = m.tangents().size() == v.size(), has_c = m.colors().size() == v.size();
     for (int a = 0; a < count; ++a) {
         const Attribute& at = attributes[static_cast<std::size_t>(a)];
         float* d = out.data() + at.offset / 4;
@@ -47,12 +48,12 @@ void VertexLayout::interleave(const Mesh& m, std::vector<float>& out) const {
                     break;
                 }
                 case VertexAttribute::Tangent: {
-                    const Vec4& t = m.tangents()[i];
+                    const Vec4 t = has_t ? m.tangents()[i] : Vec4(1, 0, 0, 1);
                     d[0] = t.x, d[1] = t.y, d[2] = t.z, d[3] = t.w;
                     break;
                 }
                 case VertexAttribute::Color: {
-                    const Vec4& c = m.colors()[i];
+                    const Vec4 c = has_c ? m.colors()[i] : Vec4(1);
                     d[0] = c.x, d[1] = c.y, d[2] = c.z, d[3] = c.w;
                     break;
                 }

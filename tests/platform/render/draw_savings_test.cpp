@@ -194,5 +194,33 @@ TEST_F(DrawSavings, MeshThatCannotBeUploadedIsNotDrawnAndTheLogSaysWhyOnce) {
     EXPECT_EQ(renderer->stats().draw_calls, draws + 1);
 }
 
+TEST_F(DrawSavings, VertexColoursTintTheMaterialAndMeshesWithoutThemStayWhite) {
+    // Two quads side by side facing the camera: the left one red by its vertex colours, the right
+    // one without colours; both unlit white.
+    auto quad = [](const std::string& name, float x, bool coloured) {
+        json mesh = {{"vertices", {{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5, 0.5, 0}}},
+                     {"triangles", {0, 2, 1, 0, 3, 2}}};
+        if (coloured) mesh["colors"] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+        return json{{"name", name},
+                    {"position", {x, 0, 3}},
+                    {"components",
+                     {{{"type", "MeshFilter"}, {"mesh", mesh}},
+                      {{"type", "MeshRenderer"}, {"material", {{"kind", "unlit"}, {"cull", "off"}}}}}}};
+    };
+    json scene = {{"objects",
+                   {{{"name", "MainCamera"},
+                     {"tag", "MainCamera"},
+                     {"components", {{{"type", "Camera"}, {"clear", "color"}, {"background", {0, 0, 0, 1}}}}}},
+                    quad("Red", -0.6f, true),
+                    quad("White", 0.6f, false)}}};
+    tw.load(scene.dump());
+    const Image f = frame();
+    const auto left = f.at(kW / 2 - 12, kH / 2), right = f.at(kW / 2 + 12, kH / 2);
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[1], 30);
+    EXPECT_GT(right[0], 200);
+    EXPECT_GT(right[1], 200);
+}
+
 }  // namespace
 }  // namespace dh::test

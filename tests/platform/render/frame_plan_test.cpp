@@ -342,6 +342,25 @@ TEST(VertexLayout, AttributesFollowOneAnotherAndMissingOnesGetDefaults) {
               (std::vector<float>{1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1}));
 }
 
+TEST(VertexLayout, AMeshWithTangentsAndColoursUploadsThem) {
+    Mesh m;
+    const Vec3 v[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.set_vertices(v);
+    const Vec4 t[] = {{0, 0, 1, -1}, {0, 0, 1, -1}, {0, 0, 1, -1}};
+    m.set_tangents(t);
+    const Vec4 c[] = {{0.5f, 0.25f, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    m.set_colors(c);
+    VertexLayout l = VertexLayout::of(m);
+    ASSERT_EQ(l.count, 5);
+    EXPECT_EQ(l.stride, 64);
+    std::vector<float> data;
+    l.interleave(m, data);
+    EXPECT_EQ((std::vector<float>(data.begin() + 8, data.begin() + 16)), (std::vector<float>{0, 0, 1, -1, 0.5f, 0.25f, 1, 1}));
+    const Vec4 short_colours[] = {{1, 1, 1, 1}};
+    m.set_colors(short_colours);
+    EXPECT_EQ(mesh_vertex_problem(m), "3 tangents and 1 colours for 3 vertices");
+}
+
 TEST(VertexLayout, MeshProblemsNameWhatDoesNotFit) {
     Mesh m;
     EXPECT_EQ(mesh_vertex_problem(m), "no vertices");
