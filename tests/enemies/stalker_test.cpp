@@ -313,6 +313,16 @@ TEST_F(Stalker, WithoutAPlayerTheStalkerStandsStillAndHealthHolds) {
     EXPECT_FALSE(script().theEnemy);
 }
 
+TEST_F(Stalker, WithoutASightingSoundEachSeenFrameEndsBeforeTheSoundIsMarkedPlayed) {
+    // An empty clip is a missing reference: the drain and the stop stand, the flag is never set.
+    start({scene::player(), scene::stalker({0, 0, 20}, 180, {{"enemySightedSFX", nullptr}})});
+    tw.step(4);
+    EXPECT_TRUE(script().isVisible);
+    EXPECT_FLOAT_EQ(script().health, 100 - 5 * 20 * 0.02f);
+    EXPECT_FALSE(script().hasPlayedSeenSound);
+    EXPECT_TRUE(sounds.empty());
+}
+
 TEST_F(Stalker, WithoutARigidBodyEachFrameEndsAtItsFirstVelocityWrite) {
     auto without_body = [](std::vector<float> at, float yaw) {
         json e = scene::stalker(at, yaw, {{"health", 50}});
