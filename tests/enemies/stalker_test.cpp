@@ -291,6 +291,35 @@ TEST_F(Stalker, AColliderAheadTurnsTheWalkAsideUnlessItIsThePlayerOrTheTerrain) 
     }
 }
 
+struct TurnCase {
+    const char* name;
+    bool crate;  // a crate 4 units ahead, its face towards the stalker (normal (0, 0, -1))
+};
+
+TEST_F(Stalker, AWalkingFrameTurnsByTheFrameTimeTowardsTheDeflectedDirectionThenStepsAlongTheNewFacing) {
+    const TurnCase cases[] = {{"open ground", false}, {"a crate ahead", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Behind the player and off to the side, facing +z: the player is 5.7 degrees to its left.
+        std::vector<json> list = {scene::player(), scene::stalker({3, 0, -30}, 0)};
+        if (c.crate) list.push_back(scene::box("Crate", {3, 0.5f, -25}, {2, 2, 2}));
+        load(scene::objects(list));
+        Placement& p = tw.object("Enemy").placement();
+        const Vec3 from = p.position();
+        const Quat turned_from = p.rotation();
+        tw.step();
+        Vec3 d = glm::normalize(-from);
+        if (c.crate) d += Vec3(0, 0, -1) * 20.0f;
+        const Quat turned = slerp(turned_from, look_rotation(d, kUp), 0.02f);
+        EXPECT_NEAR(glm::dot(p.rotation(), turned), 1, 1e-6f);
+        const Vec3 step = p.position() - from;
+        const Vec3 expected = turned * kForward * 5.0f * 0.02f;
+        EXPECT_NEAR(step.x, expected.x, 1e-5f);
+        EXPECT_NEAR(step.y, expected.y, 1e-5f);
+        EXPECT_NEAR(step.z, expected.z, 1e-5f);
+    }
+}
+
 TEST_F(Stalker, WalkingCancelsDriftButKeepsFalling) {
     json enemy = scene::stalker({0, 10, -40}, 0);
     enemy["components"][0]["use_gravity"] = true;
