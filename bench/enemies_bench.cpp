@@ -4,12 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "bench/house_world.h"
 #include "enemies/EnemyScript.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/physics/module.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -49,6 +54,8 @@ public:
         world_.scenes().replace(build_scene(world_, doc, "<bench stalker house>", "house"));
         world_.step(0.02);  // first-frame hooks and the physics world's first step
         stalker_ = world_.find("Enemy")->get<enemies::EnemyScript>().get();
+        // A short silent sting: the sighting needs a clip (no audio module here, so nothing sounds).
+        stalker_->enemySightedSFX = std::make_shared<AudioClip>(std::vector<std::int16_t>(480), 1, 48000);
         stalker_->on_frame();
     }
     enemies::EnemyScript& stalker() { return *stalker_; }

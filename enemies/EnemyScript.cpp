@@ -35,7 +35,8 @@ void EnemyScript::on_frame() {
     if (isVisible) {
         DeductHealth();
         StopEnemy();
-        if (!hasPlayedSeenSound) play_clip_at_point(world(), enemySightedSFX, thePlayer->position(), 1.0f);
+        if (!hasPlayedSeenSound)
+            play_clip_at_point(world(), required(enemySightedSFX, "enemySightedSFX"), thePlayer->position(), 1.0f);
         hasPlayedSeenSound = true;
         return;
     }

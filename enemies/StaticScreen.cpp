@@ -12,13 +12,6 @@ namespace {
 /// The main colour the overlay's texture is tinted with.
 constexpr const char* kColor = "_Color";
 
-/// The target of an asset handle, or the end of the hook when the first frame could not make it.
-template <class T>
-T& made(const std::shared_ptr<T>& p, const char* label) {
-    if (!p) throw MissingReference{label};
-    return *p;
-}
-
 }  // namespace
 
 void StaticScreen::on_first_frame() {
@@ -44,7 +37,7 @@ void StaticScreen::Startup() {
 }
 
 void StaticScreen::Construct() {
-    Mesh& m = made(mesh, "mesh");
+    Mesh& m = *required(mesh, "mesh");
     m.clear();
     verts.assign(4, Vec3(0));
     uv.assign(4, Vec2(0));
@@ -77,7 +70,7 @@ void StaticScreen::Construct() {
 
 void StaticScreen::SetAlpha() {
     theAlpha = (100 - theEnemy->health) * 0.01f;
-    Material& material = made(theMaterial, "theMaterial");
+    Material& material = *required(theMaterial, "theMaterial");
     Color c = material.get_color(kColor);
     material.set_color(kColor, Color{c.r, c.g, c.b, theAlpha});
 }
@@ -86,7 +79,7 @@ void StaticScreen::ScrollUVs() {
     float du = random().range(-0.5f, 0.5f);
     float dv = random().range(-0.5f, 0.5f);
     for (Vec2& t : uv) t += Vec2(du, dv);
-    made(mesh, "mesh").set_uvs(uv);
+    required(mesh, "mesh")->set_uvs(uv);
 }
 
 }  // namespace dh::enemies

@@ -4,6 +4,7 @@
 // catches around every hook, trigger callback, delayed call and routine step: the hook ends
 // there and the steps before it stand. Test a truly optional reference with `if (ref)`.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -66,6 +67,14 @@ private:
     Handle handle_;
     const char* label_ = nullptr;
 };
+
+/// A shared asset a hook needs (a clip, a mesh, a material): an empty handle reads as a missing
+/// reference named `label`, so the hook ends where it is used, as with an empty Ref.
+template <class T>
+const std::shared_ptr<T>& required(const std::shared_ptr<T>& asset, const char* label) {
+    if (!asset) throw MissingReference{label};
+    return asset;
+}
 
 /// A list of references whose out-of-range element reads as a missing reference: a hook that
 /// takes element 1 of a one-element list ends there, like one that uses an empty reference.

@@ -130,18 +130,23 @@ TEST_F(Activation, TheDeactivatorSwitchesItselfOffFifteenGameSecondsLaterFrozenW
 }
 
 TEST_F(Activation, AMissingReferenceLeavesTheDeactivatorArmedForTheNextEntry) {
-    std::vector<json> list = scene::stalker_and_overlay(true);
-    list.push_back(scene::deactivator({{"source", nullptr}}));
-    list.push_back(scene::ball({0, 100, -100}));
-    start(list);
-    drop_ball_at(0);
-    EXPECT_FALSE(on("Enemy"));  // the steps before the missing source happened
-    EXPECT_FALSE(tw.get<deactivte_slender>("Off").played);
-    tw.object("Enemy").set_active(true);
-    drop_ball_at(0);
-    EXPECT_FALSE(on("Enemy"));  // and run again
-    tw.step(800);
-    EXPECT_TRUE(on("Off"));  // nothing was scheduled
+    // An empty audio source or an empty clip ends the sequence at the sound.
+    for (const char* missing : {"source", "sound"}) {
+        SCOPED_TRACE(missing);
+        std::vector<json> list = scene::stalker_and_overlay(true);
+        list.push_back(scene::deactivator({{missing, nullptr}}));
+        list.push_back(scene::ball({0, 100, -100}));
+        start(list);
+        drop_ball_at(0);
+        EXPECT_FALSE(on("Enemy"));  // the steps before the sound happened
+        EXPECT_FALSE(on("MainCamera/Static"));
+        EXPECT_FALSE(tw.get<deactivte_slender>("Off").played);
+        tw.object("Enemy").set_active(true);
+        drop_ball_at(0);
+        EXPECT_FALSE(on("Enemy"));  // and run again
+        tw.step(800);
+        EXPECT_TRUE(on("Off"));  // nothing was scheduled
+    }
 }
 
 TEST_F(Activation, HealthHoldsWhileTheStalkerIsOffAndResumesWhenItComesBack) {

@@ -104,6 +104,21 @@ TEST_F(Chasers, ATeleportLandingNearThePlayerHoldsItThereAndStartsItsSound) {
     EXPECT_NE(position("Slender"), at);
 }
 
+TEST_F(Chasers, TheNearZoneIncludesItsEdge) {
+    // Boxes of one point each: the first teleport lands exactly 5 units away, or just beyond.
+    const std::pair<float, bool> cases[] = {{5, true}, {5.01f, false}};
+    for (auto [x, near] : cases) {
+        SCOPED_TRACE(x);
+        load(scene::objects({}));
+        tw.step(100);
+        load(scene::objects({scene::target(), teleporter({{"spawnOrgin", {x, 0, 0}}, {"maximum", {x, 0, 0}}})}));
+        tw.step();
+        ASSERT_EQ(position("Slender"), Vec3(x, 0, 0));
+        EXPECT_EQ(tw.get<BasicSlenderTeleport>("Slender").nearPlayer, near);
+        EXPECT_EQ(tw.get<AudioSource>("Slender").is_playing(), near);
+    }
+}
+
 TEST_F(Chasers, ASoundAlreadyPlayingIsNotRestartedWhenThePlayerComesNear) {
     json t = teleporter({{"spawnRate", 1000}});
     t["components"][1]["play_on_awake"] = true;
@@ -172,19 +187,22 @@ json monster(float z, json fields = json::object()) {
 struct StartCase {
     const char* name;
     float start;     // distance from the player
+    int speed;       // MoveSpeed
     int frames_to_go;  // frame in which it vanishes or arrives, 0 for never
 };
 
 const StartCase kStarts[] = {
-    {"closer than MinDist", 3, 0},
-    {"between MinDist and MaxDist", 7, 1},
-    {"beyond MaxDist", 20, 126},  // 10 units at 4 a second, in steps of 0.08
+    {"closer than MinDist", 3, 4, 0},
+    {"exactly MinDist: it still steps", 5, 4, 1},
+    {"between MinDist and MaxDist", 7, 4, 1},
+    {"exactly MaxDist, standing still: arrived", 10, 0, 1},
+    {"beyond MaxDist", 20, 4, 126},  // 10 units at 4 a second, in steps of 0.08
 };
 
 TEST_F(Chasers, AMonsterVanishesOnceWithinMaxDistAndNeverStepsInsideMinDist) {
     for (const auto& c : kStarts) {
         SCOPED_TRACE(c.name);
-        load(scene::objects({scene::target(), {{"name", "Init"}}, monster(c.start)}));
+        load(scene::objects({scene::target(), {{"name", "Init"}}, monster(c.start, {{"MoveSpeed", c.speed}})}));
         Ref<SceneObject> m = tw.object("Monster");
         int gone = 0;
         for (int i = 1; i <= 200 && !gone; ++i) {
@@ -238,7 +256,7 @@ json spider(float z, json fields = json::object()) {
 TEST_F(Chasers, ASpiderArrivesWithinMaxDistAndNeverStepsInsideMinDist) {
     for (const auto& c : kStarts) {
         SCOPED_TRACE(c.name);
-        load(scene::objects({scene::target(), fader("Fader"), spider(c.start)}));
+        load(scene::objects({scene::target(), fader("Fader"), spider(c.start, {{"MoveSpeed", c.speed}})}));
         int arrived = 0;
         for (int i = 1; i <= 200 && !arrived; ++i) {
             tw.step();

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "enemies/EnemyScript.h"
 #include "platform/physics/rigid_body.h"
@@ -150,6 +152,28 @@ TEST_F(Stalker, AStalkerNotYetSeenStaysUnseenBehindAWall) {
     EXPECT_TRUE(script().isVisible);
 }
 
+struct EyeCase {
+    const char* name;
+    std::vector<float> position, size;  // a box between the stalker (20 ahead) and the player
+    bool seen;
+};
+
+TEST_F(Stalker, TheEyeLineStartsAtHeadHeightOneUnitInFrontOfTheStalker) {
+    // The line runs from (0, 1.75, 19) down to the player's feet at the origin.
+    const EyeCase cases[] = {
+        {"a low wall near the stalker: the line passes over it", {0, 0.6f, 15}, {6, 1.2f, 0.3f}, true},
+        {"a plate just before its face: the line starts beyond it", {0, 1.75f, 19.5f}, {1, 0.5f, 0.2f}, true},
+        {"a wall up to its eyes", {0, 1, 15}, {6, 2, 0.3f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start({scene::player(), scene::stalker({0, 0, 20}, 180), scene::box("Block", c.position, c.size)});
+        tw.step(2);
+        EXPECT_EQ(script().isVisible, c.seen);
+        EXPECT_EQ(tw.logged("Enemy sees Block"), !c.seen);
+    }
+}
+
 // ---- health ----
 
 TEST_F(Stalker, SeenHealthDrainsToZeroInFiveSecondsAndLogsEveryFrameAtZero) {
@@ -270,16 +294,22 @@ TEST_F(Stalker, TheSightingSoundPlaysOnceASightingAtThePlayerAtFullVolume) {
 
 struct ObstacleCase {
     const char* name;
+    float z;  // centre of the slanted box; the stalker starts at -30 facing +z
     bool deflects;
 };
 
 TEST_F(Stalker, AColliderAheadTurnsTheWalkAsideUnlessItIsThePlayerOrTheTerrain) {
-    const ObstacleCase cases[] = {{"Crate", true}, {"Player", false}, {"Terrain", false}};
+    const ObstacleCase cases[] = {
+        {"Crate", -26, true},
+        {"Player", -26, false},
+        {"Terrain", -26, false},
+        {"Crate", -21, false},  // its near corner 7.6 units ahead: beyond the 5-unit ray all along
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // The stalker comes from behind the player, facing it, with a slanted box 4 units ahead
-        // (after the player in the file, so the lookup of "Player" finds the player).
-        start({scene::player(), scene::stalker({0, 0, -30}, 0), scene::box(c.name, {0, 0.5f, -26}, {2, 2, 2}, 45)});
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.z));
+        // The stalker comes from behind the player, facing it, with a slanted box ahead (after
+        // the player in the file, so the lookup of "Player" finds the player).
+        start({scene::player(), scene::stalker({0, 0, -30}, 0), scene::box(c.name, {0, 0.5f, c.z}, {2, 2, 2}, 45)});
         tw.step(15);
         const Vec3 p = enemy_position();
         if (c.deflects) {
@@ -288,6 +318,35 @@ TEST_F(Stalker, AColliderAheadTurnsTheWalkAsideUnlessItIsThePlayerOrTheTerrain) 
             EXPECT_EQ(p.x, 0);
             EXPECT_NEAR(p.z, -30 + 16 * 5 * 0.02f, 1e-3f);  // straight on at 5 units a second
         }
+    }
+}
+
+struct TurnCase {
+    const char* name;
+    bool crate;  // a crate 4 units ahead, its face towards the stalker (normal (0, 0, -1))
+};
+
+TEST_F(Stalker, AWalkingFrameTurnsByTheFrameTimeTowardsTheDeflectedDirectionThenStepsAlongTheNewFacing) {
+    const TurnCase cases[] = {{"open ground", false}, {"a crate ahead", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Behind the player and off to the side, facing +z: the player is 5.7 degrees to its left.
+        std::vector<json> list = {scene::player(), scene::stalker({3, 0, -30}, 0)};
+        if (c.crate) list.push_back(scene::box("Crate", {3, 0.5f, -25}, {2, 2, 2}));
+        load(scene::objects(list));
+        Placement& p = tw.object("Enemy").placement();
+        const Vec3 from = p.position();
+        const Quat turned_from = p.rotation();
+        tw.step();
+        Vec3 d = glm::normalize(-from);
+        if (c.crate) d += Vec3(0, 0, -1) * 20.0f;
+        const Quat turned = slerp(turned_from, look_rotation(d, kUp), 0.02f);
+        EXPECT_NEAR(glm::dot(p.rotation(), turned), 1, 1e-6f);
+        const Vec3 step = p.position() - from;
+        const Vec3 expected = turned * kForward * 5.0f * 0.02f;
+        EXPECT_NEAR(step.x, expected.x, 1e-5f);
+        EXPECT_NEAR(step.y, expected.y, 1e-5f);
+        EXPECT_NEAR(step.z, expected.z, 1e-5f);
     }
 }
 
@@ -311,6 +370,16 @@ TEST_F(Stalker, WithoutAPlayerTheStalkerStandsStillAndHealthHolds) {
     EXPECT_EQ(enemy_position(), Vec3(0, 0, -30));
     EXPECT_EQ(script().health, 60);
     EXPECT_FALSE(script().theEnemy);
+}
+
+TEST_F(Stalker, WithoutASightingSoundEachSeenFrameEndsBeforeTheSoundIsMarkedPlayed) {
+    // An empty clip is a missing reference: the drain and the stop stand, the flag is never set.
+    start({scene::player(), scene::stalker({0, 0, 20}, 180, {{"enemySightedSFX", nullptr}})});
+    tw.step(4);
+    EXPECT_TRUE(script().isVisible);
+    EXPECT_FLOAT_EQ(script().health, 100 - 5 * 20 * 0.02f);
+    EXPECT_FALSE(script().hasPlayedSeenSound);
+    EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(Stalker, WithoutARigidBodyEachFrameEndsAtItsFirstVelocityWrite) {
