@@ -271,7 +271,7 @@ void AudioSystem::update_mix() {
         return v.ended;
     });
     update_listener();
-    apply(world_.time().scale() == 0);
+    apply(world_.time().scale() == 0 || world_.time().held());
     if (mixer_) mixer_->commit();
 }
 

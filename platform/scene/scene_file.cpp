@@ -163,7 +163,9 @@ void build_file(World& world, Scene& scene, const fs::path& file, std::vector<st
     fs::path canonical = fs::weakly_canonical(file);
     if (!seen.insert(canonical).second) throw SceneError(file.string() + ": variant chain refers back to itself");
     if (depth > 8) throw SceneError(file.string() + ": variant chain is deeper than 8 files");
-    build_doc(world, scene, read_json_file(file), file.string(), file.parent_path(), files, seen, depth);
+    const json* read_ahead = world.assets().prefetched_json(file);
+    build_doc(world, scene, read_ahead ? *read_ahead : read_json_file(file), file.string(), file.parent_path(), files,
+              seen, depth);
 }
 
 void build_doc(World& world, Scene& scene, const json& doc, const std::string& label, const fs::path& dir,

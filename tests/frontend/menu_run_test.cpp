@@ -1,0 +1,64 @@
+#include <fstream>
+
+#include "platform/app/register_all.h"
+#include "tests/frontend/frontend_fixture.h"
+
+namespace dh::test {
+namespace {
+
+using nlohmann::json;
+
+/// Runs the game's own menu scene through the runner with a timeline; returns the trace.
+std::vector<json> run_menu(const TempDir& dir, const json& timeline, double seconds) {
+    register_all();
+    std::ofstream(dir / "input.json") << timeline.dump();
+    RunOptions o;
+    o.scene = "0";
+    o.seconds = seconds;
+    o.dt = 0.02;
+    o.input = dir / "input.json";
+    o.prefs = dir / "prefs.json";
+    o.trace = dir / "trace.jsonl";
+    o.data = source_dir();
+    EXPECT_EQ(run(o), 0);
+    std::vector<json> lines;
+    std::ifstream in(dir / "trace.jsonl");
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    return lines;
+}
+
+/// A click of the primary button at a point in screen pixels (top-left origin) of 1280 x 720.
+void click(json& timeline, double t, float x, float y) {
+    timeline.push_back({{"t", t}, {"pointer", {x, 720 - y}}});
+    timeline.push_back({{"t", t}, {"pointer_button", 0}});
+    timeline.push_back({{"t", t + 0.05}, {"pointer_button", 0}, {"down", false}});
+}
+
+TEST(MenuRun, APlayerClicksStartPlayAndPlayAndGetsIntoTheHouse) {
+    TempDir dir;
+    json timeline = json::array();
+    click(timeline, 0.5, 640, 480);  // Start
+    click(timeline, 1.0, 260, 300);  // Play on the main row
+    click(timeline, 1.5, 260, 260);  // Play in the choice of mode
+    std::vector<json> trace = run_menu(dir, timeline, 7.3);
+
+    std::vector<std::string> clicked, scenes;
+    double handed_over = -1, loaded = -1;
+    bool video_shown = false;
+    for (const auto& e : trace) {
+        if (e["event"] == "control" && e["action"] == "click") clicked.push_back(e["object"]);
+        if (e["event"] == "scene") scenes.push_back(e["name"].get<std::string>() + "#" + std::to_string(e["index"].get<int>()));
+        if (e["event"] == "ads" && e["call"] == "video.show") video_shown = true;
+        if (e["event"] == "active" && e["object"] == "Canvas/Loading" && e["active"] == true) handed_over = e["t"];
+        if (e["event"] == "scene" && e["index"] == 1) loaded = e["t"];
+        if (e["event"] == "log" && e["level"] == "error") ADD_FAILURE() << e.dump();
+    }
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Canvas/Start", "Canvas/Play Button", "Canvas/Play Normal"}));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"menu#0", "MainBHouseWorking2#1"}));
+    EXPECT_TRUE(video_shown);
+    // Half a second of game time after the hand-over; the video held the clock meanwhile.
+    EXPECT_NEAR(loaded - handed_over, 0.5, 0.021);
+}
+
+}  // namespace
+}  // namespace dh::test
