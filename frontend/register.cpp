@@ -2,6 +2,8 @@
 
 #include "frontend/Cardboard_activator.h"
 #include "frontend/SceneLoader.h"
+#include "frontend/admob.h"
+#include "frontend/callerads.h"
 #include "frontend/async_loadscene_b.h"
 #include "frontend/hide_self.h"
 #include "frontend/main_menu_controlle.h"
@@ -16,6 +18,8 @@ void register_kinds() {
     r.add<Cardboard_activator>("Cardboard_activator");
     r.add<async_loadscene_b>("async_loadscene_b");
     r.add<hide_self>("hide_self");
+    r.add<admob>("admob");
+    r.add<callerads>("callerads");
 }
 
 }  // namespace dh::frontend

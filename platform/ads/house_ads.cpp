@@ -189,7 +189,7 @@ struct HouseAds::FullScreen {
 void HouseAds::Interstitial::show() {
     ads_.trace("interstitial.show", {{"unit", unit_}, {"loaded", pending.loaded}});
     if (!pending.loaded || ads_.full_) return;
-    pending.loaded = false;  // one load serves one showing
+    pending = {};  // one load serves one showing
     showing_ = true;
     auto f = std::make_unique<FullScreen>();
     for (const auto& w : ads_.interstitials_)
@@ -251,11 +251,13 @@ void HouseAds::load_creative() {
     if (creative_loaded_) return;
     creative_loaded_ = true;
     title_ = "DREADHOUSE";
-    line_ = "The house is waiting. Play it now.";
+    line_ = banner_line_ = "The house is waiting. Play it now.";
     try {
         nlohmann::json c = world_.assets().read_json(settings_.creative);
         if (c.contains("title") && c["title"].is_string()) title_ = c["title"].get<std::string>();
         if (c.contains("line") && c["line"].is_string()) line_ = c["line"].get<std::string>();
+        banner_line_ = line_;
+        if (c.contains("banner_line") && c["banner_line"].is_string()) banner_line_ = c["banner_line"].get<std::string>();
         if (c.contains("picture")) picture_ = world_.assets().load<Texture>(c["picture"]);
     } catch (const std::exception& e) {
         world_.log().warning(std::string("house ads: ") + e.what());
@@ -368,7 +370,7 @@ void HouseAds::layout_banners() {
             b->back = add_image(world_, root, "back", nullptr, {0.07f, 0.02f, 0.02f, 0.92f}, kBannerOrder);
             b->picture = add_image(world_, root, "picture", picture_, {1, 1, 1, 1}, kBannerOrder + 1);
             b->title = add_text(world_, root, "title", title_, 26, {0.85f, 0.1f, 0.08f, 1}, kBannerOrder + 2);
-            b->line = add_text(world_, root, "line", line_, 18, {0.85f, 0.82f, 0.78f, 1}, kBannerOrder + 2);
+            b->line = add_text(world_, root, "line", banner_line_, 18, {0.85f, 0.82f, 0.78f, 1}, kBannerOrder + 2);
         }
         b->ui->set_active(true);
         const float w = std::min(best_w / s, kBannerMaxWidth);
@@ -381,10 +383,9 @@ void HouseAds::layout_banners() {
         b->picture->size = {(kBannerHeight - 8) * 16 / 9, kBannerHeight - 8};
         const float text_left = left + 12 + (kBannerHeight - 8) * 16 / 9;
         b->title->anchor = Anchor::BottomLeft;
-        b->title->offset = {text_left, -30};
+        b->title->offset = {text_left, -32};
         b->line->anchor = Anchor::BottomLeft;
         b->line->offset = {text_left, -8};
-        b->line->width = std::max(40.0f, left + w - text_left - 8);
     }
 }
 

@@ -34,7 +34,8 @@ struct HouseAdsSettings {
     /// Ad unit identifiers; a phone build passes the SDK's.
     std::string banner_unit = "house-banner";
     std::string interstitial_unit = "house-interstitial";
-    /// The creative: {"title": ..., "line": ..., "picture": texture asset} under the data folder.
+    /// The creative: {"title": ..., "line": ..., "banner_line": a shorter line, "picture": a
+    /// texture asset} under the data folder.
     std::string creative = "ads/house.json";
     /// Real seconds a load takes; loads fail instead when fail_loads is set.
     double load_seconds = 0.5;
@@ -99,7 +100,7 @@ private:
     std::vector<ShowOptions> failed_;
     std::unique_ptr<FullScreen> full_;
     bool creative_loaded_ = false;
-    std::string title_, line_;
+    std::string title_, line_, banner_line_;
     std::shared_ptr<Texture> picture_;
 };
 
