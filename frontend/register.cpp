@@ -2,11 +2,15 @@
 
 #include "frontend/Cardboard_activator.h"
 #include "frontend/SceneLoader.h"
+#include "frontend/acabar.h"
 #include "frontend/admob.h"
 #include "frontend/callerads.h"
+#include "frontend/exit_menu.h"
+#include "frontend/final_credits.h"
 #include "frontend/async_loadscene_b.h"
 #include "frontend/hide_self.h"
 #include "frontend/main_menu_controlle.h"
+#include "frontend/screen_resolution.h"
 #include "platform/scene/registry.h"
 
 namespace dh::frontend {
@@ -20,6 +24,10 @@ void register_kinds() {
     r.add<hide_self>("hide_self");
     r.add<admob>("admob");
     r.add<callerads>("callerads");
+    r.add<final_credits>("final_credits");
+    r.add<exit_menu>("exit_menu");
+    r.add<acabar>("acabar");
+    r.add<screen_resolution>("screen_resolution");
 }
 
 }  // namespace dh::frontend

@@ -4,6 +4,7 @@
 // catches around every hook, trigger callback, delayed call and routine step: the hook ends
 // there and the steps before it stand. Test a truly optional reference with `if (ref)`.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,6 +18,14 @@ namespace dh {
 struct MissingReference {
     const char* label;  ///< what was missing: a field name or a lookup such as child "x"
 };
+
+/// A scene-set asset used as a reference (a clip to play): the asset, or MissingReference naming
+/// the field when the scene left it empty.
+template <class T>
+const std::shared_ptr<T>& required(const std::shared_ptr<T>& asset, const char* field) {
+    if (!asset) throw MissingReference{field};
+    return asset;
+}
 
 /// Interns a string for the lifetime of the process (labels of references, names by id).
 const char* intern(std::string_view text);
