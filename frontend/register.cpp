@@ -10,6 +10,8 @@
 #include "frontend/async_loadscene_b.h"
 #include "frontend/hide_self.h"
 #include "frontend/main_menu_controlle.h"
+#include "frontend/menu_input.h"
+#include "frontend/play_hints.h"
 #include "frontend/screen_resolution.h"
 #include "platform/scene/registry.h"
 
@@ -28,6 +30,8 @@ void register_kinds() {
     r.add<exit_menu>("exit_menu");
     r.add<acabar>("acabar");
     r.add<screen_resolution>("screen_resolution");
+    r.add<play_hints>("play_hints");
+    r.add<menu_input>("menu_input");
 }
 
 }  // namespace dh::frontend

@@ -1,0 +1,22 @@
+#pragma once
+// The menu's pointer and its back key: frees the pointer (shown, not held, whatever the scene
+// before left it), and Escape or the controller's east button works the first back control that
+// shows.
+
+#include "platform/render/ui/screen_control.h"
+#include "platform/scene/behaviour.h"
+
+namespace dh::frontend {
+
+class menu_input : public Behaviour {
+public:
+    /// The back controls, in the order they are tried.
+    RefList<ScreenControl> back;
+
+    void on_create() override;
+    void on_frame() override;
+
+    static constexpr auto fields = std::tuple{field("back", &menu_input::back)};
+};
+
+}  // namespace dh::frontend
