@@ -13,6 +13,8 @@
 #include "frontend/menu_input.h"
 #include "frontend/play_hints.h"
 #include "frontend/screen_resolution.h"
+#include "frontend/settings_applier.h"
+#include "frontend/settings_panel.h"
 #include "platform/scene/registry.h"
 
 namespace dh::frontend {
@@ -32,6 +34,8 @@ void register_kinds() {
     r.add<screen_resolution>("screen_resolution");
     r.add<play_hints>("play_hints");
     r.add<menu_input>("menu_input");
+    r.add<settings_applier>("settings_applier");
+    r.add<settings_panel>("settings_panel");
 }
 
 }  // namespace dh::frontend

@@ -3,6 +3,7 @@
 #include "core/register.h"
 #include "enemies/register.h"
 #include "events/register.h"
+#include "frontend/GameSettings.h"
 #include "frontend/register.h"
 #include "interaction/register.h"
 #include "platform/ads/house_ads.h"
@@ -35,6 +36,7 @@ void install_modules(World& world, const RunOptions& options) {
     install_audio_module(world, options);
     install_render_module(world, options);
     install_ads_module(world, options);
+    frontend::install_settings(world, options);
 }
 
 }  // namespace dh

@@ -35,7 +35,9 @@ public:
         std::ofstream(dir / "scenes" / "vr.json") << R"({"objects": [{"name": "Viewer"}]})";
         tw->scenes().set_data_root(dir.path());
         tw->scenes().load_project();
-        install_modules(tw.world(), RunOptions{});
+        RunOptions options;
+        options.prefs = dir / "prefs.json";  // the settings file goes beside it, not to the user's
+        install_modules(tw.world(), options);
         tw->trace().set_listener([this](const nlohmann::json& e) { events.push_back(e); });
         tw->set_input_feed([this](World& w) {
             for (auto& release : releases_) release(w.input());
