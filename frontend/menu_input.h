@@ -1,7 +1,7 @@
 #pragma once
-// The menu's pointer and its back key: frees the pointer (shown, not held, whatever the scene
-// before left it), and Escape or the controller's east button works the first back control that
-// shows.
+// The menu's pointer and keys: frees the pointer (shown, not held, whatever the scene before
+// left it), lets the arrow keys move the focus while the menu lives, and Escape or the
+// controller's east button works the first back control that shows.
 
 #include "platform/render/ui/screen_control.h"
 #include "platform/scene/behaviour.h"
@@ -15,6 +15,7 @@ public:
 
     void on_create() override;
     void on_frame() override;
+    void on_destroy() override;
 
     static constexpr auto fields = std::tuple{field("back", &menu_input::back)};
 };

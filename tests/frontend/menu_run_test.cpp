@@ -60,5 +60,25 @@ TEST(MenuRun, APlayerClicksStartPlayAndPlayAndGetsIntoTheHouse) {
     EXPECT_NEAR(loaded - handed_over, 0.5, 0.021);
 }
 
+TEST(MenuRun, TheKeyboardAloneGetsIntoTheHouseWithEscapeGoingBack) {
+    TempDir dir;
+    json timeline = json::array();
+    double t = 0.3;
+    for (const char* key : {"return", "return", "down", "escape", "return", "return"}) {
+        timeline.push_back({{"t", t}, {"press", key}});
+        t += 0.3;
+    }
+    std::vector<json> trace = run_menu(dir, timeline, 7.6);
+    std::vector<std::string> clicked;
+    bool loaded = false;
+    for (const auto& e : trace) {
+        if (e["event"] == "control" && e["action"] == "click") clicked.push_back(e["object"]);
+        if (e["event"] == "scene" && e["index"] == 1) loaded = true;
+    }
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Canvas/Start", "Canvas/Play Button", "Canvas/Back From Play",
+                                                 "Canvas/Play Button", "Canvas/Play Normal"}));
+    EXPECT_TRUE(loaded);
+}
+
 }  // namespace
 }  // namespace dh::test
