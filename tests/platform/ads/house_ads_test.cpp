@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
 #include "platform/ads/house_ads.h"
+#include "platform/app/register_all.h"
 #include "platform/render/ui/image.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/ui_system.h"
@@ -118,6 +123,43 @@ TEST_F(HouseAdsTest, TheRewardedVideoEndsAsTheSettingsSayOrAsThePlayerSkipsIt) {
         EXPECT_NEAR(held, c.frames_held, 1) << static_cast<int>(c.outcome);
         EXPECT_FALSE(tw->time().held());
     }
+}
+
+/// RMS of a 16-bit stereo WAV between two times.
+double wav_rms(const std::filesystem::path& file, double from, double to) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
+    const std::size_t count = (bytes.size() - 44) / 2;
+    const auto first = static_cast<std::size_t>(from * 48000) * 2, last = std::min(count, static_cast<std::size_t>(to * 48000) * 2);
+    double sum = 0;
+    for (std::size_t i = first; i < last; ++i) sum += double(samples[i]) * samples[i];
+    return last > first ? std::sqrt(sum / double(last - first)) / 32768.0 : 0;
+}
+
+TEST(HouseAdsAudio, TheGamesSoundPausesWhileAnInterstitialShowsAndGoesOnAfter) {
+    register_all();
+    TempDir dir;
+    TestWorld tw;
+    RunOptions o;
+    o.audio_out = dir / "heard.wav";
+    o.prefs = dir / "prefs.json";
+    install_modules(tw.world(), o);
+    tw.load(R"({"objects": [{"name": "Hum", "components": [{"type": "AudioSource", "loop": true, "play_on_awake": true,
+        "clip": {"length": 1, "layers": [{"type": "tone", "wave": "sine", "freq": 220, "gain": 0.5}]}}]}]})");
+    auto& ads = *tw->subsystem<HouseAds>();
+    ads.settings().load_seconds = 0;
+    auto ad = ads.create_interstitial("unit");
+    ad->load(AdRequest());
+    tw.step(50);  // 1 s of sound
+    ad->show();
+    tw.step(50);  // 1 s held
+    ads.close_full_screen();
+    tw.step(50);
+    for (auto& sub : tw->subsystems()) sub->shutdown(tw.world());
+    EXPECT_GT(wav_rms(o.audio_out, 0.1, 0.9), 0.05);
+    EXPECT_LT(wav_rms(o.audio_out, 1.1, 1.9), 0.001);
+    EXPECT_GT(wav_rms(o.audio_out, 2.1, 2.9), 0.05);
 }
 
 TEST_F(HouseAdsTest, SettingsFilesAreCheckedKeyByKey) {
