@@ -23,7 +23,7 @@ struct SceneRead {
     std::map<fs::path, std::vector<unsigned char>> files;
     std::atomic<int> files_seen{0};
     std::atomic<int> files_found{1};
-    std::future<void> done;
+    std::future<void> done;  // last: destroyed first, it waits for the worker
 };
 
 namespace {
@@ -180,7 +180,9 @@ std::shared_ptr<SceneLoad> SceneManager::start_async(const SceneEntry& e) {
     auto h = std::make_shared<SceneLoad>();
     h->entry_ = e;
     h->read_ = std::make_shared<SceneRead>();
-    h->read_->done = std::async(std::launch::async, [read = h->read_, file = e.file, root = data_root_] {
+    // The worker holds a plain pointer: the read outlives it, since destroying the read first
+    // waits for the worker (its future is its last member).
+    h->read_->done = std::async(std::launch::async, [read = h->read_.get(), file = e.file, root = data_root_] {
         read_scene(*read, file, root);
     });
     async_.push_back(h);

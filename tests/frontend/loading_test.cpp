@@ -185,6 +185,18 @@ TEST_F(Loading, ActivateSceneLetsAHeldLoadInOnceBuilt) {
     EXPECT_EQ(loads(), std::vector<std::string>{"VR Cardboard#2"});
 }
 
+TEST_F(Loading, ALoadLeftBehindEndsCleanlyWithItsWorld) {
+    // The worker may still be reading when the world goes: the world waits for it.
+    for (int i = 0; i < 20; ++i) {
+        TestWorld other;
+        other->scenes().set_data_root(dir.path());
+        other->scenes().load_project();
+        auto load = other->scenes().load_async(1);
+        if (i % 2) load.reset();
+    }
+    SUCCEED();
+}
+
 json space_scene(bool with_text = true) {
     json doc = json::parse(R"({"objects": [
         {"name": "Loader", "components": [{"type": "async_loadscene_b", "loadingText": "Text"}]},
