@@ -274,7 +274,7 @@ void HouseAds::build_full_screen(FullScreen& f, const char* control_label) {
     load_creative();
     SceneObject& root = world_.create_object(f.video ? "House video" : "House interstitial");
     f.ui = root;
-    ScreenImage& back = add_image(world_, root, "back", nullptr, {0.015f, 0.012f, 0.015f, 0.97f}, kFullOrder);
+    ScreenImage& back = add_image(world_, root, "back", nullptr, {0.015f, 0.012f, 0.015f, 1}, kFullOrder);
     back.anchor = Anchor::Stretch;
     ScreenImage& pic = add_image(world_, root, "picture", picture_, {1, 1, 1, 1}, kFullOrder + 1);
     pic.size = {640, 360};
@@ -434,7 +434,7 @@ void HouseAds::end_frame(World& world) {
             if (f.bar) f.bar->size = {screen_layout(world).screen.x / screen_layout(world).scale() * done, 8};
             if (f.countdown) {
                 const int left = static_cast<int>(std::ceil(std::max(0.0, length - f.elapsed)));
-                f.countdown->set_text(left > 0 ? "Reward in " + std::to_string(left) : "");
+                f.countdown->set_text(left > 0 ? "Ends in " + std::to_string(left) + " s" : "");
             }
             if (f.elapsed >= settings_.video_seconds) {
                 end_full_screen(ShowResult::Finished);
