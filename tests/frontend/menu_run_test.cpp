@@ -60,24 +60,38 @@ TEST(MenuRun, APlayerClicksStartPlayAndPlayAndGetsIntoTheHouse) {
     EXPECT_NEAR(loaded - handed_over, 0.5, 0.021);
 }
 
-TEST(MenuRun, TheKeyboardAloneGetsIntoTheHouseWithEscapeGoingBack) {
-    TempDir dir;
-    json timeline = json::array();
-    double t = 0.3;
-    for (const char* key : {"return", "return", "down", "escape", "return", "return"}) {
-        timeline.push_back({{"t", t}, {"press", key}});
-        t += 0.3;
+TEST(MenuRun, TheKeyboardOrTheControllerAloneGetsIntoTheHouseWithBackGoingBack) {
+    // Confirm, confirm, next, back, confirm, confirm: from the first screen to the mode choice,
+    // back to the main row, and into the normal play scene.
+    struct Device {
+        const char* name;
+        std::vector<json> steps;  // one event each, the press of a key or a button
+    };
+    auto pad = [](int button) { return json{{"pad_button", button}}; };
+    auto key = [](const char* k) { return json{{"press", k}}; };
+    for (const Device& d : {Device{"keyboard", {key("return"), key("return"), key("down"), key("escape"), key("return"), key("return")}},
+                            Device{"controller", {pad(0), pad(0), pad(12), pad(1), pad(0), pad(0)}}}) {
+        TempDir dir;
+        json timeline = json::array();
+        double t = 0.3;
+        for (json step : d.steps) {
+            step["t"] = t;
+            timeline.push_back(step);
+            if (step.contains("pad_button")) timeline.push_back({{"t", t + 0.05}, {"pad_button", step["pad_button"]}, {"down", false}});
+            t += 0.3;
+        }
+        std::vector<json> trace = run_menu(dir, timeline, 7.6);
+        std::vector<std::string> clicked;
+        bool loaded = false;
+        for (const auto& e : trace) {
+            if (e["event"] == "control" && e["action"] == "click") clicked.push_back(e["object"]);
+            if (e["event"] == "scene" && e["index"] == 1) loaded = true;
+        }
+        EXPECT_EQ(clicked, (std::vector<std::string>{"Canvas/Start", "Canvas/Play Button", "Canvas/Back From Play",
+                                                     "Canvas/Play Button", "Canvas/Play Normal"}))
+            << d.name;
+        EXPECT_TRUE(loaded) << d.name;
     }
-    std::vector<json> trace = run_menu(dir, timeline, 7.6);
-    std::vector<std::string> clicked;
-    bool loaded = false;
-    for (const auto& e : trace) {
-        if (e["event"] == "control" && e["action"] == "click") clicked.push_back(e["object"]);
-        if (e["event"] == "scene" && e["index"] == 1) loaded = true;
-    }
-    EXPECT_EQ(clicked, (std::vector<std::string>{"Canvas/Start", "Canvas/Play Button", "Canvas/Back From Play",
-                                                 "Canvas/Play Button", "Canvas/Play Normal"}));
-    EXPECT_TRUE(loaded);
 }
 
 }  // namespace
