@@ -1,5 +1,5 @@
 #pragma once
-// The player's settings: volume, look, view, brightness and the phone-VR view. They are kept in
+// The player's settings: volumes, look, view, brightness and the phone-VR view. They are kept in
 // their own file under the XDG config folder ($XDG_CONFIG_HOME/dreadhouse/settings.json), beside
 // a run's --prefs file when one is given, written the preference store's crash-safe way. A bad
 // file is set aside with one warning and the defaults hold. Behaviours reach them with
@@ -26,6 +26,8 @@ struct SettingSpec {
 
 namespace settings {
 inline constexpr SettingSpec master_volume{"master_volume", 0, 1, 0.1f, 1};
+inline constexpr SettingSpec music_volume{"music_volume", 0, 1, 0.1f, 1};
+inline constexpr SettingSpec effects_volume{"effects_volume", 0, 1, 0.1f, 1};
 inline constexpr SettingSpec look_sensitivity{"look_sensitivity", 0.2f, 3, 0.1f, 1};
 inline constexpr SettingSpec invert_y{"invert_y", 0, 1, 1, 0};
 inline constexpr SettingSpec field_of_view{"field_of_view", 50, 90, 5, 60};
@@ -33,8 +35,8 @@ inline constexpr SettingSpec head_bob{"head_bob", 0, 1, 1, 1};
 inline constexpr SettingSpec brightness{"brightness", 0.5f, 2, 0.1f, 1};
 inline constexpr SettingSpec eye_separation{"eye_separation", 0.05f, 0.075f, 0.001f, 0.064f};
 inline constexpr SettingSpec lens_strength{"lens_strength", 0, 2, 0.1f, 1};
-inline constexpr SettingSpec all[] = {master_volume, look_sensitivity, invert_y, field_of_view,
-                                      head_bob,      brightness,       eye_separation, lens_strength};
+inline constexpr SettingSpec all[] = {master_volume, music_volume,   effects_volume, look_sensitivity, invert_y,
+                                      field_of_view, head_bob,       brightness,     eye_separation,   lens_strength};
 }  // namespace settings
 
 class GameSettings : public Subsystem {

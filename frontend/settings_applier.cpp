@@ -25,7 +25,11 @@ void settings_applier::apply() {
     const GameSettings* s = find_settings(world());
     if (!s || !based_) return;
     applied_ = s->revision();
-    if (auto* audio = world().subsystem<AudioSystem>()) audio->set_master_volume(s->get(settings::master_volume));
+    if (auto* audio = world().subsystem<AudioSystem>()) {
+        audio->set_master_volume(s->get(settings::master_volume));
+        audio->set_group_volume(SoundGroup::Music, s->get(settings::music_volume));
+        audio->set_group_volume(SoundGroup::Effects, s->get(settings::effects_volume));
+    }
     const float look = s->get(settings::look_sensitivity);
     for (std::size_t i = 0; i < looks.size(); ++i)
         if (looks[i]) {

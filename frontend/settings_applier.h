@@ -1,6 +1,6 @@
 #pragma once
-// Applies the player's settings to a scene when it starts and whenever they change: the master
-// volume, look sensitivity and inverted look, the field of view, head bob, brightness and the
+// Applies the player's settings to a scene when it starts and whenever they change: the master,
+// music and effects volumes, look sensitivity and inverted look, the field of view, head bob, brightness and the
 // phone-VR view. The scene lists the components it applies them to; values the scene set itself
 // (its look speed, bob height, lens) are the base the settings scale.
 

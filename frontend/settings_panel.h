@@ -15,8 +15,9 @@ class settings_panel : public Behaviour {
 public:
     /// The panel shown by `open`.
     Ref<SceneObject> panel;
-    /// The value texts, one per setting in this order: master volume, look sensitivity, invert
-    /// look, field of view, head bob, brightness, eye separation, lens strength.
+    /// The value texts, one per setting in this order: master, music and effects volume, look
+    /// sensitivity, invert look, field of view, head bob, brightness, eye separation, lens
+    /// strength.
     RefList<TextElement> values;
     /// The brightness calibration picture: its squares' colours scale with the brightness.
     RefList<ScreenImage> calibration;
@@ -35,18 +36,22 @@ public:
         operation("close", &settings_panel::close),
         operation("volume_down", &settings_panel::nudge<0, -1>),
         operation("volume_up", &settings_panel::nudge<0, 1>),
-        operation("sensitivity_down", &settings_panel::nudge<1, -1>),
-        operation("sensitivity_up", &settings_panel::nudge<1, 1>),
-        operation("invert_toggle", &settings_panel::nudge<2, 0>),
-        operation("fov_down", &settings_panel::nudge<3, -1>),
-        operation("fov_up", &settings_panel::nudge<3, 1>),
-        operation("bob_toggle", &settings_panel::nudge<4, 0>),
-        operation("brightness_down", &settings_panel::nudge<5, -1>),
-        operation("brightness_up", &settings_panel::nudge<5, 1>),
-        operation("eye_down", &settings_panel::nudge<6, -1>),
-        operation("eye_up", &settings_panel::nudge<6, 1>),
-        operation("lens_down", &settings_panel::nudge<7, -1>),
-        operation("lens_up", &settings_panel::nudge<7, 1>)};
+        operation("music_down", &settings_panel::nudge<1, -1>),
+        operation("music_up", &settings_panel::nudge<1, 1>),
+        operation("effects_down", &settings_panel::nudge<2, -1>),
+        operation("effects_up", &settings_panel::nudge<2, 1>),
+        operation("sensitivity_down", &settings_panel::nudge<3, -1>),
+        operation("sensitivity_up", &settings_panel::nudge<3, 1>),
+        operation("invert_toggle", &settings_panel::nudge<4, 0>),
+        operation("fov_down", &settings_panel::nudge<5, -1>),
+        operation("fov_up", &settings_panel::nudge<5, 1>),
+        operation("bob_toggle", &settings_panel::nudge<6, 0>),
+        operation("brightness_down", &settings_panel::nudge<7, -1>),
+        operation("brightness_up", &settings_panel::nudge<7, 1>),
+        operation("eye_down", &settings_panel::nudge<8, -1>),
+        operation("eye_up", &settings_panel::nudge<8, 1>),
+        operation("lens_down", &settings_panel::nudge<9, -1>),
+        operation("lens_up", &settings_panel::nudge<9, 1>)};
 
 private:
     void step(int setting, int by);

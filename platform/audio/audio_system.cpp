@@ -133,6 +133,10 @@ void AudioSystem::play_at_point(std::shared_ptr<AudioClip> clip, Vec3 position, 
 
 void AudioSystem::set_master_volume(float v) { master_ = std::clamp(std::isfinite(v) ? v : 1.0f, 0.0f, 1.0f); }
 
+void AudioSystem::set_group_volume(SoundGroup g, float v) {
+    groups_[static_cast<int>(g)] = std::clamp(std::isfinite(v) ? v : 1.0f, 0.0f, 1.0f);
+}
+
 void AudioSystem::render_until(std::int64_t ns, bool flush) {
     // The master limiter delays the mix by its lookahead. The first that many samples (from
     // before the start) are dropped, and at a frame's end the capture stops that much short of
@@ -205,7 +209,7 @@ void AudioSystem::apply(bool paused) {
             AudioMixer::VoiceParams p;
             p.pitch = pitch;
             if (src) {
-                p.gain = src->volume() * v.scale;
+                p.gain = src->volume() * v.scale * group_volume(src->group());
                 p.looping = v.main && src->loop();
                 p.positional = src->spatial() == SoundSpace::Positional;
                 p.position = src->object().placement().position();
@@ -213,7 +217,7 @@ void AudioSystem::apply(bool paused) {
                 p.max_distance = src->max_distance();
                 p.rolloff = src->rolloff();
             } else {
-                p.gain = v.scale;
+                p.gain = v.scale * group_volume(SoundGroup::Effects);
                 p.positional = true;
                 p.position = v.point;
                 p.min_distance = kPointMinDistance;

@@ -63,6 +63,9 @@ public:
     /// Overall loudness, 0 to 1.
     float master_volume() const { return master_; }
     void set_master_volume(float v);
+    /// Loudness of one group of sources (music, effects), 0 to 1; point sounds are effects.
+    float group_volume(SoundGroup g) const { return groups_[static_cast<int>(g)]; }
+    void set_group_volume(SoundGroup g, float v);
     /// Voices playing now (one per play, one-shot and point sound).
     int voice_count() const;
     /// Where the listener stood at the end of the last frame.
@@ -126,6 +129,7 @@ private:
     std::int64_t start_ns_ = 0;
     std::int64_t last_ns_ = 0;
     float master_ = 1.0f;
+    float groups_[2] = {1.0f, 1.0f};
     Vec3 listener_pos_{0};
     Handle camera_;
     bool warned_voices_ = false;

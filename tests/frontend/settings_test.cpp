@@ -66,28 +66,30 @@ using SettingsScene = FrontendTest;
 TEST_F(SettingsScene, PanelControlsChangeTheSettingsAndTheSceneFollowsAtOnce) {
     load(json::parse(R"({"objects": [
         {"name": "Menu", "components": [
-            {"type": "settings_panel", "panel": "Panel", "values": ["Panel/V0", "Panel/V1", "Panel/V2", "Panel/V3", "Panel/V4"]},
+            {"type": "settings_panel", "panel": "Panel",
+             "values": ["Panel/V0", "Panel/V1", "Panel/V2", "Panel/V3", "Panel/V4", "Panel/V5", "Panel/V6"]},
             {"type": "settings_applier", "looks": ["Player"], "cameras": ["Camera"], "heads": ["Player/Head"]}]},
         {"name": "Panel", "active": false, "children": [
             {"name": "V0", "components": [{"type": "TextElement"}]}, {"name": "V1", "components": [{"type": "TextElement"}]},
             {"name": "V2", "components": [{"type": "TextElement"}]}, {"name": "V3", "components": [{"type": "TextElement"}]},
-            {"name": "V4", "components": [{"type": "TextElement"}]}]},
+            {"name": "V4", "components": [{"type": "TextElement"}]}, {"name": "V5", "components": [{"type": "TextElement"}]},
+            {"name": "V6", "components": [{"type": "TextElement"}]}]},
         {"name": "Camera", "components": [{"type": "Camera", "fov": 75}]},
         {"name": "Player", "components": [{"type": "MouseLook", "sensitivity_x": 4, "sensitivity_y": 2}],
          "children": [{"name": "Head", "components": [{"type": "FirstPersonCamSet", "m_bobbingAmount": 0.05}]}]}]})"));
     tw.step();
     EXPECT_EQ(tw.get<Camera>("Camera").fov, 60);  // the player's field of view
     call("Menu", "settings_panel", "open");
-    for (const char* op : {"volume_down", "volume_down", "sensitivity_up", "invert_toggle", "fov_up", "bob_toggle"})
+    for (const char* op : {"volume_down", "volume_down", "music_down", "sensitivity_up", "invert_toggle", "fov_up", "bob_toggle"})
         call("Menu", "settings_panel", op);
     tw.step();
     EXPECT_TRUE(active("Panel"));
-    EXPECT_EQ(tw.get<TextElement>("Panel/V0").text(), "80%");
-    EXPECT_EQ(tw.get<TextElement>("Panel/V1").text(), "1.1");
-    EXPECT_EQ(tw.get<TextElement>("Panel/V2").text(), "On");
-    EXPECT_EQ(tw.get<TextElement>("Panel/V3").text(), "65\xC2\xB0");
-    EXPECT_EQ(tw.get<TextElement>("Panel/V4").text(), "Off");
+    const std::vector<std::string> shown = {"80%", "90%", "100%", "1.1", "On", "65\xC2\xB0", "Off"};
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(tw.get<TextElement>("Panel/V" + std::to_string(i)).text(), shown[i]) << i;
     EXPECT_FLOAT_EQ(tw->subsystem<AudioSystem>()->master_volume(), 0.8f);
+    EXPECT_FLOAT_EQ(tw->subsystem<AudioSystem>()->group_volume(SoundGroup::Music), 0.9f);
+    EXPECT_FLOAT_EQ(tw->subsystem<AudioSystem>()->group_volume(SoundGroup::Effects), 1.0f);
     EXPECT_FLOAT_EQ(tw.get<MouseLook>("Player").sensitivity_x, 4.4f);
     EXPECT_FLOAT_EQ(tw.get<MouseLook>("Player").sensitivity_y, 2.2f);
     EXPECT_TRUE(tw.get<MouseLook>("Player").invert_y);
