@@ -67,7 +67,6 @@ constexpr float kBannerMaxWidth = 728;
 
 }  // namespace
 
-// ---- settings ----
 
 HouseAdsSettings HouseAdsSettings::from_json(const nlohmann::json& doc) {
     HouseAdsSettings s;
@@ -108,7 +107,6 @@ HouseAdsSettings HouseAdsSettings::from_json(const nlohmann::json& doc) {
     return s;
 }
 
-// ---- banners and interstitials ----
 
 /// A load that completes after a set time of real seconds, or fails.
 struct PendingLoad {
@@ -197,7 +195,6 @@ void HouseAds::Interstitial::show() {
     ads_.open_full_screen(std::move(f));
 }
 
-// ---- the service ----
 
 HouseAds::HouseAds(World& world, HouseAdsSettings settings) : world_(world), settings_(std::move(settings)) {}
 
@@ -329,11 +326,6 @@ void HouseAds::end_full_screen(ShowResult result) {
     }
 }
 
-Ref<SceneObject> HouseAds::build_banner() {
-    load_creative();
-    return world_.create_object("House banner");
-}
-
 void HouseAds::layout_banners() {
     UiSystem* ui = UiSystem::find(world_);
     const ScreenLayout layout = screen_layout(world_);
@@ -365,7 +357,8 @@ void HouseAds::layout_banners() {
             continue;
         }
         if (!b->ui) {
-            b->ui = build_banner();
+            load_creative();
+            b->ui = world_.create_object("House banner");
             SceneObject& root = *b->ui;
             b->back = add_image(world_, root, "back", nullptr, {0.07f, 0.02f, 0.02f, 0.92f}, kBannerOrder);
             b->picture = add_image(world_, root, "picture", picture_, {1, 1, 1, 1}, kBannerOrder + 1);

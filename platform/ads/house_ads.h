@@ -89,7 +89,6 @@ private:
     void open_full_screen(std::unique_ptr<FullScreen> f);
     void end_full_screen(ShowResult result);
     void layout_banners();
-    Ref<SceneObject> build_banner();
     void build_full_screen(FullScreen& f, const char* control_label);
     void load_creative();
 

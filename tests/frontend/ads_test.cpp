@@ -66,10 +66,12 @@ TEST_F(Ads, NormalModeRunsItsStartSequenceInGameTimeWithTheRequestInOrder) {
     EXPECT_EQ(banner["unit"], "house-banner");
     EXPECT_EQ(banner["size"], "smart");
     EXPECT_EQ(banner["position"], "bottom");
-    for (const auto& e : of("ads"))
-        if (e["call"] == "banner.load" || e["call"] == "interstitial.load")
+    for (const auto& e : of("ads")) {
+        if (e["call"] == "banner.load" || e["call"] == "interstitial.load") {
             EXPECT_EQ(e["request"], json::parse(R"([["keyword", "game"], ["gender", "male"], ["birthday", "2000-06-10"],
                                                     ["child_directed", "false"], ["extra", "color_bg=9B30FF"]])"));
+        }
+    }
 }
 
 TEST_F(Ads, ChecksServeOneInterstitialPerRaisedKeyAndLoseTheRequestOnceItIsUsed) {
