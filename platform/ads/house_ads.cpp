@@ -87,6 +87,7 @@ HouseAdsSettings HouseAdsSettings::from_json(const nlohmann::json& doc) {
         if (key == "banner_unit") s.banner_unit = text(v, key);
         else if (key == "interstitial_unit") s.interstitial_unit = text(v, key);
         else if (key == "creative") s.creative = text(v, key);
+        else if (key == "video_placement") s.video_placement = text(v, key);
         else if (key == "load_seconds") s.load_seconds = number(v, key);
         else if (key == "fail_loads") s.fail_loads = flag(v, key);
         else if (key == "close_after") s.close_after = number(v, key);
@@ -102,7 +103,7 @@ HouseAdsSettings HouseAdsSettings::from_json(const nlohmann::json& doc) {
         } else
             throw std::runtime_error("unknown setting \"" + key +
                                      "\" (settings: banner_unit, interstitial_unit, creative, load_seconds, fail_loads, "
-                                     "close_after, video_ready, video_outcome, video_seconds, skip_after)");
+                                     "close_after, video_ready, video_placement, video_outcome, video_seconds, skip_after)");
     }
     return s;
 }
@@ -225,14 +226,15 @@ std::shared_ptr<InterstitialAd> HouseAds::create_interstitial(std::string_view u
 }
 
 bool HouseAds::is_ready(std::string_view placement) {
-    const bool ready = settings_.video_ready && !full_;
+    const bool ready = settings_.video_ready && placement == settings_.video_placement && !full_;
     trace("video.is_ready", {{"placement", placement}, {"ready", ready}});
     return ready;
 }
 
 void HouseAds::show(std::string_view placement, ShowOptions options) {
     trace("video.show", {{"placement", placement}});
-    if (full_ || !settings_.video_ready || settings_.video_outcome == ShowResult::Failed) {
+    if (full_ || !settings_.video_ready || placement != settings_.video_placement ||
+        settings_.video_outcome == ShowResult::Failed) {
         failed_.push_back(std::move(options));  // reported on the frame loop, at the frame's end
         return;
     }

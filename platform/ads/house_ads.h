@@ -46,6 +46,8 @@ struct HouseAdsSettings {
     /// Skipped: skipped as soon as the skip control shows; Failed: fails to show), its length
     /// and when the skip control shows, in real seconds.
     bool video_ready = true;
+    /// The one placement the house video serves; others are never ready.
+    std::string video_placement = "rewardedVideo";
     ShowResult video_outcome = ShowResult::Finished;
     double video_seconds = 5;
     double skip_after = 2;

@@ -109,6 +109,7 @@ TEST_F(HouseAdsTest, TheRewardedVideoEndsAsTheSettingsSayOrAsThePlayerSkipsIt) {
         ads().settings().video_ready = c.ready;
         ads().settings().video_outcome = c.outcome;
         EXPECT_EQ(ads().is_ready("rewardedVideo"), c.ready);
+        EXPECT_FALSE(ads().is_ready("video"));  // not a placement of this build
         std::vector<ShowResult> got;
         ads().show("rewardedVideo", {[&](ShowResult r) { got.push_back(r); }});
         EXPECT_TRUE(got.empty());  // never inside the call
