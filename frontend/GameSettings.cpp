@@ -22,14 +22,14 @@ fs::path GameSettings::default_path() {
     return fs::path(home && *home ? home : ".") / ".config" / "dreadhouse" / "settings.json";
 }
 
-float GameSettings::get(const SettingSpec& s) const {
+float GameSettings::get(const Setting& s) const {
     // A value is stored only once set; 0 from the store then means 0.
     if (store_.get_int(std::string(s.key) + ".set") != 1) return s.fallback;
     const float v = store_.get_float(s.key);
     return std::isfinite(v) ? std::clamp(v, s.min, s.max) : s.fallback;
 }
 
-void GameSettings::set(const SettingSpec& s, float value) {
+void GameSettings::set(const Setting& s, float value) {
     if (!std::isfinite(value)) return;
     value = std::clamp(value, s.min, s.max);
     if (s.step > 0) value = std::clamp(s.min + std::round((value - s.min) / s.step) * s.step, s.min, s.max);
@@ -39,7 +39,7 @@ void GameSettings::set(const SettingSpec& s, float value) {
     ++revision_;
 }
 
-void GameSettings::nudge(const SettingSpec& s, int by) { set(s, get(s) + static_cast<float>(by) * s.step); }
+void GameSettings::nudge(const Setting& s, int by) { set(s, get(s) + static_cast<float>(by) * s.step); }
 
 void GameSettings::end_frame(World&) { store_.flush(); }
 

@@ -19,23 +19,23 @@ struct RunOptions;
 namespace dh::frontend {
 
 /// One setting: its key in the file, its range and step, and its default.
-struct SettingSpec {
+struct Setting {
     std::string_view key;
     float min, max, step, fallback;
 };
 
 namespace settings {
-inline constexpr SettingSpec master_volume{"master_volume", 0, 1, 0.1f, 1};
-inline constexpr SettingSpec music_volume{"music_volume", 0, 1, 0.1f, 1};
-inline constexpr SettingSpec effects_volume{"effects_volume", 0, 1, 0.1f, 1};
-inline constexpr SettingSpec look_sensitivity{"look_sensitivity", 0.2f, 3, 0.1f, 1};
-inline constexpr SettingSpec invert_y{"invert_y", 0, 1, 1, 0};
-inline constexpr SettingSpec field_of_view{"field_of_view", 50, 90, 5, 60};
-inline constexpr SettingSpec head_bob{"head_bob", 0, 1, 1, 1};
-inline constexpr SettingSpec brightness{"brightness", 0.5f, 2, 0.1f, 1};
-inline constexpr SettingSpec eye_separation{"eye_separation", 0.05f, 0.075f, 0.001f, 0.064f};
-inline constexpr SettingSpec lens_strength{"lens_strength", 0, 2, 0.1f, 1};
-inline constexpr SettingSpec all[] = {master_volume, music_volume,   effects_volume, look_sensitivity, invert_y,
+inline constexpr Setting master_volume{"master_volume", 0, 1, 0.1f, 1};
+inline constexpr Setting music_volume{"music_volume", 0, 1, 0.1f, 1};
+inline constexpr Setting effects_volume{"effects_volume", 0, 1, 0.1f, 1};
+inline constexpr Setting look_sensitivity{"look_sensitivity", 0.2f, 3, 0.1f, 1};
+inline constexpr Setting invert_y{"invert_y", 0, 1, 1, 0};
+inline constexpr Setting field_of_view{"field_of_view", 50, 90, 5, 60};
+inline constexpr Setting head_bob{"head_bob", 0, 1, 1, 1};
+inline constexpr Setting brightness{"brightness", 0.5f, 2, 0.1f, 1};
+inline constexpr Setting eye_separation{"eye_separation", 0.05f, 0.075f, 0.001f, 0.064f};
+inline constexpr Setting lens_strength{"lens_strength", 0, 2, 0.1f, 1};
+inline constexpr Setting all[] = {master_volume, music_volume,   effects_volume, look_sensitivity, invert_y,
                                       field_of_view, head_bob,       brightness,     eye_separation,   lens_strength};
 }  // namespace settings
 
@@ -48,13 +48,13 @@ public:
     static std::filesystem::path default_path();
 
     /// The value, in its range; the default when unset.
-    float get(const SettingSpec& s) const;
-    bool on(const SettingSpec& s) const { return get(s) >= 0.5f; }
+    float get(const Setting& s) const;
+    bool on(const Setting& s) const { return get(s) >= 0.5f; }
     /// Sets a value, clamped to its range and rounded to its step.
-    void set(const SettingSpec& s, float value);
+    void set(const Setting& s, float value);
     /// Moves a value one step up or down (`by` steps).
-    void nudge(const SettingSpec& s, int by);
-    void toggle(const SettingSpec& s) { set(s, on(s) ? 0.0f : 1.0f); }
+    void nudge(const Setting& s, int by);
+    void toggle(const Setting& s) { set(s, on(s) ? 0.0f : 1.0f); }
     /// Grows with every change, so appliers know when to apply again.
     std::uint64_t revision() const { return revision_; }
     const std::filesystem::path& file() const { return store_.file(); }

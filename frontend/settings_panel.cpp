@@ -6,7 +6,7 @@
 
 namespace dh::frontend {
 
-std::string setting_text(const SettingSpec& s, float value) {
+std::string setting_text(const Setting& s, float value) {
     char text[32];
     if (s.key == settings::invert_y.key || s.key == settings::head_bob.key) return value >= 0.5f ? "On" : "Off";
     if (s.key == settings::field_of_view.key) std::snprintf(text, sizeof text, "%d\xC2\xB0", static_cast<int>(std::lround(value)));
@@ -39,12 +39,12 @@ void settings_panel::open() { panel->set_active(true); }
 
 void settings_panel::close() { panel->set_active(false); }
 
-void settings_panel::step(int setting, int by) {
+void settings_panel::step(int index, int by) {
     GameSettings* s = find_settings(world());
     if (!s) return;
-    const SettingSpec& spec = settings::all[setting];
-    if (by == 0) s->toggle(spec);
-    else s->nudge(spec, by);
+    const Setting& setting = settings::all[index];
+    if (by == 0) s->toggle(setting);
+    else s->nudge(setting, by);
 }
 
 }  // namespace dh::frontend

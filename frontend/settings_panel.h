@@ -26,7 +26,7 @@ public:
     void on_frame() override;
     void open();
     void close();
-    template <int Setting, int By>
+    template <int Index, int By>
     void nudge();
 
     static constexpr auto fields = std::tuple{field("panel", &settings_panel::panel), field("values", &settings_panel::values),
@@ -54,16 +54,16 @@ public:
         operation("lens_up", &settings_panel::nudge<9, 1>)};
 
 private:
-    void step(int setting, int by);
+    void step(int index, int by);
     std::vector<Color> swatches_;
 };
 
-template <int Setting, int By>
+template <int Index, int By>
 void settings_panel::nudge() {
-    step(Setting, By);
+    step(Index, By);
 }
 
 /// How a setting reads on the panel: "80%", "On", "70°", "64 mm".
-std::string setting_text(const SettingSpec& s, float value);
+std::string setting_text(const Setting& s, float value);
 
 }  // namespace dh::frontend

@@ -22,14 +22,14 @@ TEST(Settings, ValuesKeepToTheirRangeAndStepAndLastAcrossRuns) {
         EXPECT_EQ(g.get(s::field_of_view), 60);  // the default when unset
         EXPECT_EQ(g.get(s::master_volume), 1);
         struct Case {
-            const frontend::SettingSpec& spec;
+            const frontend::Setting& setting;
             float set, want;
         };
         for (const Case& c : {Case{s::master_volume, 0.0f, 0.0f}, Case{s::master_volume, 1.7f, 1.0f},
                               Case{s::field_of_view, 20, 50}, Case{s::field_of_view, 72, 70},
                               Case{s::look_sensitivity, 1.26f, 1.3f}, Case{s::eye_separation, 0.07f, 0.07f}}) {
-            g.set(c.spec, c.set);
-            EXPECT_FLOAT_EQ(g.get(c.spec), c.want) << c.spec.key << " " << c.set;
+            g.set(c.setting, c.set);
+            EXPECT_FLOAT_EQ(g.get(c.setting), c.want) << c.setting.key << " " << c.set;
         }
         const auto before = g.revision();
         g.toggle(s::head_bob);
