@@ -35,8 +35,10 @@ inline constexpr Setting head_bob{"head_bob", 0, 1, 1, 1};
 inline constexpr Setting brightness{"brightness", 0.5f, 2, 0.1f, 1};
 inline constexpr Setting eye_separation{"eye_separation", 0.05f, 0.075f, 0.001f, 0.064f};
 inline constexpr Setting lens_strength{"lens_strength", 0, 2, 0.1f, 1};
+inline constexpr Setting subtitles{"subtitles", 0, 1, 1, 0};
 inline constexpr Setting all[] = {master_volume, music_volume,   effects_volume, look_sensitivity, invert_y,
-                                      field_of_view, head_bob,       brightness,     eye_separation,   lens_strength};
+                                      field_of_view, head_bob,       brightness,     eye_separation,   lens_strength,
+                                      subtitles};
 }  // namespace settings
 
 class GameSettings : public Subsystem {

@@ -8,7 +8,8 @@ namespace dh::frontend {
 
 std::string setting_text(const Setting& s, float value) {
     char text[32];
-    if (s.key == settings::invert_y.key || s.key == settings::head_bob.key) return value >= 0.5f ? "On" : "Off";
+    if (s.key == settings::invert_y.key || s.key == settings::head_bob.key || s.key == settings::subtitles.key)
+        return value >= 0.5f ? "On" : "Off";
     if (s.key == settings::field_of_view.key) std::snprintf(text, sizeof text, "%d\xC2\xB0", static_cast<int>(std::lround(value)));
     else if (s.key == settings::eye_separation.key) std::snprintf(text, sizeof text, "%d mm", static_cast<int>(std::lround(value * 1000)));
     else if (s.key == settings::look_sensitivity.key || s.key == settings::brightness.key || s.key == settings::lens_strength.key)

@@ -17,7 +17,7 @@ public:
     Ref<SceneObject> panel;
     /// The value texts, one per setting in this order: master, music and effects volume, look
     /// sensitivity, invert look, field of view, head bob, brightness, eye separation, lens
-    /// strength.
+    /// strength, subtitles.
     RefList<TextElement> values;
     /// The brightness calibration picture: its squares' colours scale with the brightness.
     RefList<ScreenImage> calibration;
@@ -51,7 +51,8 @@ public:
         operation("eye_down", &settings_panel::nudge<8, -1>),
         operation("eye_up", &settings_panel::nudge<8, 1>),
         operation("lens_down", &settings_panel::nudge<9, -1>),
-        operation("lens_up", &settings_panel::nudge<9, 1>)};
+        operation("lens_up", &settings_panel::nudge<9, 1>),
+        operation("subtitles_toggle", &settings_panel::nudge<10, 0>)};
 
 private:
     void step(int index, int by);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     /// Loudness of one group of sources (music, effects), 0 to 1; point sounds are effects.
     float group_volume(SoundGroup g) const { return groups_[static_cast<int>(g)]; }
     void set_group_volume(SoundGroup g, float v);
+    /// Called once for every sound as it starts (when it is traced), with its clip: captions.
+    using SoundListener = std::function<void(const AudioClip& clip)>;
+    void set_sound_listener(SoundListener l) { sound_listener_ = std::move(l); }
     /// Voices playing now (one per play, one-shot and point sound).
     int voice_count() const;
     /// Where the listener stood at the end of the last frame.
@@ -130,6 +134,7 @@ private:
     std::int64_t last_ns_ = 0;
     float master_ = 1.0f;
     float groups_[2] = {1.0f, 1.0f};
+    SoundListener sound_listener_;
     Vec3 listener_pos_{0};
     Handle camera_;
     bool warned_voices_ = false;

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "frontend/GameSettings.h"
 #include "platform/ads/house_ads.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
@@ -63,6 +64,7 @@ public:
     }
 
     HouseAds& ads() { return *tw->subsystem<HouseAds>(); }
+    frontend::GameSettings& settings() { return *frontend::find_settings(tw.world()); }
     /// Starts a scene from a document; the trace kept starts after it.
     void load(const nlohmann::json& doc) {
         tw.load(doc.dump());

@@ -104,3 +104,32 @@ TEST_F(SettingsScene, PanelControlsChangeTheSettingsAndTheSceneFollowsAtOnce) {
 
 }  // namespace
 }  // namespace dh::test
+
+namespace dh::test {
+namespace {
+
+TEST_F(SettingsScene, CaptionsShowForScriptedSoundsOnlyWithSubtitlesOn) {
+    tw->assets().set_root(source_dir());
+    const json scene = json::parse(R"({"objects": [
+        {"name": "Subtitles", "components": [{"type": "subtitles", "text": "Text", "seconds": 1,
+            "captions": ["assets/sounds/door_slam.json=[A door slams]"]}]},
+        {"name": "Text", "components": [{"type": "TextElement"}]},
+        {"name": "Door", "components": [{"type": "AudioSource", "clip": "assets/sounds/door_slam.json"}]},
+        {"name": "Click", "components": [{"type": "AudioSource", "clip": "assets/sounds/click.json"}]}]})");
+    for (bool on : {false, true}) {
+        settings().set(frontend::settings::subtitles, on ? 1.0f : 0.0f);
+        load(scene);
+        tw.step();
+        call("Click", "AudioSource", "play");  // no caption for it
+        tw.step();
+        EXPECT_EQ(tw.get<TextElement>("Text").text(), "");
+        call("Door", "AudioSource", "play");
+        tw.step();
+        EXPECT_EQ(tw.get<TextElement>("Text").text(), on ? "[A door slams]" : "") << on;
+        tw.run_for(1.05);
+        EXPECT_EQ(tw.get<TextElement>("Text").text(), "");
+    }
+}
+
+}  // namespace
+}  // namespace dh::test
