@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, play and test on Debian 12.
 #   scripts/dreadhouse.sh play [game options]   install what is missing, build, start the game
+#   scripts/dreadhouse.sh run [run options]     the same build, headless runner (docs/automation.md)
 #   scripts/dreadhouse.sh test                  install what is missing, build, run every test
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,9 +35,12 @@ build() {
 cmd=${1:-play}
 [ $# -gt 0 ] && shift
 case "$cmd" in
-  play)
+  play|run)
     install_missing
-    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDH_BUILD_TESTS=OFF -DDH_BUILD_BENCH=OFF
+    # The player's build: the pointer is held for mouse look. Development conveniences (a free
+    # pointer, diagnostics, the debug panel) are --development true, or a DH_DEVELOPMENT build.
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDH_DEVELOPMENT=OFF -DDH_BUILD_TESTS=OFF -DDH_BUILD_BENCH=OFF
+    if [ "$cmd" = run ]; then exec ./build/dreadhouse run "$@"; fi
     exec ./build/dreadhouse "$@"
     ;;
   test)
@@ -46,7 +50,7 @@ case "$cmd" in
     ctest --test-dir build-test --output-on-failure -j "$(nproc)" "$@"
     ;;
   *)
-    echo "usage: $0 play|test" >&2
+    echo "usage: $0 play|run|test" >&2
     exit 2
     ;;
 esac

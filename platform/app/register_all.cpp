@@ -3,8 +3,10 @@
 #include "core/register.h"
 #include "enemies/register.h"
 #include "events/register.h"
+#include "frontend/GameSettings.h"
 #include "frontend/register.h"
 #include "interaction/register.h"
+#include "platform/ads/house_ads.h"
 #include "platform/app/runner.h"
 #include "platform/audio/module.h"
 #include "platform/input/module.h"
@@ -19,6 +21,7 @@ void register_all() {
     register_physics_module();
     register_audio_module();
     register_render_module();
+    register_ads_module();
     core::register_kinds();
     player::register_kinds();
     enemies::register_kinds();
@@ -32,6 +35,8 @@ void install_modules(World& world, const RunOptions& options) {
     install_physics_module(world, options);
     install_audio_module(world, options);
     install_render_module(world, options);
+    install_ads_module(world, options);
+    frontend::install_settings(world, options);
 }
 
 }  // namespace dh

@@ -161,6 +161,7 @@ std::shared_ptr<AudioClip> load_audio_clip(const nlohmann::json& value, AssetLib
     if (ends_with(path, ".wav")) return read_wav_file(file, path);
     if (ends_with(path, ".ogg")) return read_ogg_file(file, path);
     if (ends_with(path, ".json")) {
+        if (const nlohmann::json* read_ahead = assets.prefetched_json(file)) return synthesize_clip(*read_ahead, path);
         std::ifstream in(file);
         if (!in) throw AssetError(path + ": cannot open the file");
         nlohmann::json recipe;

@@ -18,11 +18,18 @@ class World;
 enum class SoundSpace { Flat, Positional };
 /// How a positional sound fades between min_distance and max_distance.
 enum class RollOff { Logarithmic, Linear };
+/// The mix a source belongs to, for the player's music and effects volumes.
+enum class SoundGroup { Effects, Music };
 
 template <>
 struct EnumNames<SoundSpace> {
     static constexpr std::pair<SoundSpace, const char*> names[] = {{SoundSpace::Flat, "2D"},
                                                                   {SoundSpace::Positional, "positional"}};
+};
+template <>
+struct EnumNames<SoundGroup> {
+    static constexpr std::pair<SoundGroup, const char*> names[] = {{SoundGroup::Effects, "effects"},
+                                                                  {SoundGroup::Music, "music"}};
 };
 template <>
 struct EnumNames<RollOff> {
@@ -48,6 +55,7 @@ class AudioSource : public Component {
     RollOff rolloff_ = RollOff::Logarithmic;
     bool ignore_pause_ = false;
     std::string caption_;
+    SoundGroup group_ = SoundGroup::Effects;
 
 public:
     /// Plays the clip from its start, replacing what play() started before; one-shots go on.
@@ -80,6 +88,8 @@ public:
     void set_rolloff(RollOff r) { rolloff_ = r; }
     /// True: keeps playing while the game is paused (time scale 0).
     bool ignore_pause() const { return ignore_pause_; }
+    SoundGroup group() const { return group_; }
+    void set_group(SoundGroup g) { group_ = g; }
     void set_ignore_pause(bool on) { ignore_pause_ = on; }
     /// Shown for what this source plays instead of the clip's own caption; empty: the clip's.
     const std::string& caption() const { return caption_; }
@@ -99,7 +109,8 @@ public:
         field("max_distance", &AudioSource::max_distance_),
         field("rolloff", &AudioSource::rolloff_),
         field("ignore_pause", &AudioSource::ignore_pause_),
-        field("caption", &AudioSource::caption_)};
+        field("caption", &AudioSource::caption_),
+        field("group", &AudioSource::group_)};
     static constexpr auto operations = std::tuple{operation("play", &AudioSource::play),
                                                   operation("stop", &AudioSource::stop)};
 

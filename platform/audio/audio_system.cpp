@@ -151,6 +151,10 @@ void AudioSystem::play_at_point(std::shared_ptr<AudioClip> clip, Vec3 position, 
 
 void AudioSystem::set_master_volume(float v) { master_ = std::clamp(std::isfinite(v) ? v : 1.0f, 0.0f, 1.0f); }
 
+void AudioSystem::set_group_volume(SoundGroup g, float v) {
+    groups_[static_cast<int>(g)] = std::clamp(std::isfinite(v) ? v : 1.0f, 0.0f, 1.0f);
+}
+
 void AudioSystem::render_until(std::int64_t ns, bool flush) {
     // The master limiter delays the mix by its lookahead. The first that many samples (from
     // before the start) are dropped, and at a frame's end the capture stops that much short of
@@ -193,6 +197,7 @@ void AudioSystem::update_listener() {
 
 void AudioSystem::trace_start(Voice& v) {
     v.traced = true;
+    if (sound_listener_ && v.clip) sound_listener_(*v.clip);
     Trace& trace = world_.trace();
     if (!trace.enabled()) return;
     if (AudioSource* src = owner_of(v)) {
@@ -224,7 +229,7 @@ void AudioSystem::apply(bool paused) {
             AudioMixer::VoiceParams p;
             p.pitch = pitch;
             if (src) {
-                p.gain = src->volume() * v.scale;
+                p.gain = src->volume() * v.scale * group_volume(src->group());
                 p.looping = v.main && src->loop();
                 p.positional = src->spatial() == SoundSpace::Positional;
                 p.position = src->object().placement().position();
@@ -232,7 +237,7 @@ void AudioSystem::apply(bool paused) {
                 p.max_distance = src->max_distance();
                 p.rolloff = src->rolloff();
             } else {
-                p.gain = v.scale;
+                p.gain = v.scale * group_volume(SoundGroup::Effects);
                 p.positional = true;
                 p.position = v.point;
                 p.min_distance = kPointMinDistance;
@@ -293,7 +298,7 @@ void AudioSystem::update_mix() {
         return v.ended;
     });
     update_listener();
-    apply(world_.time().scale() == 0);
+    apply(world_.time().scale() == 0 || world_.time().held());
     if (mixer_) mixer_->commit();
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,12 @@ public:
     /// Overall loudness, 0 to 1.
     float master_volume() const { return master_; }
     void set_master_volume(float v);
+    /// Loudness of one group of sources (music, effects), 0 to 1; point sounds are effects.
+    float group_volume(SoundGroup g) const { return groups_[static_cast<int>(g)]; }
+    void set_group_volume(SoundGroup g, float v);
+    /// Called once for every sound as it starts (when it is traced), with its clip: captions.
+    using SoundListener = std::function<void(const AudioClip& clip)>;
+    void set_sound_listener(SoundListener l) { sound_listener_ = std::move(l); }
     /// Voices playing now (one per play, one-shot and point sound).
     int voice_count() const;
     /// Where the listener stood at the end of the last frame.
@@ -129,6 +136,8 @@ private:
     std::int64_t start_ns_ = 0;
     std::int64_t last_ns_ = 0;
     float master_ = 1.0f;
+    float groups_[2] = {1.0f, 1.0f};
+    SoundListener sound_listener_;
     Vec3 listener_pos_{0};
     Vec3 listener_forward_{0, 0, 1};
     Handle camera_;

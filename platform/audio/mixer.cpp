@@ -1,6 +1,10 @@
 #include "platform/audio/mixer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -105,12 +109,43 @@ struct AudioMixer::Impl {
     }
 };
 
+namespace {
+/// Keeps what the sound libraries print while they probe for a device (ALSA's and OpenAL's
+/// error lines when there is no sound card) off the terminal; the service reports the outcome
+/// in one line of its own.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+}  // namespace
+
 AudioMixer::AudioMixer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AudioMixer::~AudioMixer() = default;
 
 std::unique_ptr<AudioMixer> AudioMixer::open_device(const std::string& name, std::string& error) {
     auto impl = std::make_unique<Impl>();
-    impl->device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+    {
+        QuietStderr quiet;
+        impl->device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+    }
     if (!impl->device) {
         error = name.empty() ? "no sound device could be opened" : "the sound device \"" + name + "\" could not be opened";
         return nullptr;

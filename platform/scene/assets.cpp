@@ -52,6 +52,7 @@ fs::path AssetLibrary::resolve(const std::string& path) const {
 
 nlohmann::json AssetLibrary::read_json(const std::string& path) const {
     fs::path file = resolve(path);
+    if (const nlohmann::json* doc = prefetched_json(file)) return *doc;
     if (!fs::exists(file)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
     try {
         return read_json_file(file);
@@ -62,9 +63,31 @@ nlohmann::json AssetLibrary::read_json(const std::string& path) const {
 
 std::vector<unsigned char> AssetLibrary::read_bytes(const std::string& path) const {
     fs::path file = resolve(path);
+    if (const auto* bytes = prefetched(file)) return *bytes;
     std::ifstream in(file, std::ios::binary);
     if (!in) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void AssetLibrary::add_prefetched(const fs::path& file, std::vector<unsigned char> bytes) {
+    prefetched_[file] = std::move(bytes);
+}
+
+void AssetLibrary::add_prefetched_json(const fs::path& file, nlohmann::json doc) { prefetched_json_[file] = std::move(doc); }
+
+const std::vector<unsigned char>* AssetLibrary::prefetched(const fs::path& file) const {
+    auto it = prefetched_.find(file);
+    return it == prefetched_.end() ? nullptr : &it->second;
+}
+
+const nlohmann::json* AssetLibrary::prefetched_json(const fs::path& file) const {
+    auto it = prefetched_json_.find(file);
+    return it == prefetched_json_.end() ? nullptr : &it->second;
+}
+
+void AssetLibrary::clear_prefetched() {
+    prefetched_.clear();
+    prefetched_json_.clear();
 }
 
 }  // namespace dh

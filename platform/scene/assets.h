@@ -103,11 +103,22 @@ public:
 
     void clear_cache() { cache_.clear(); }
 
+    /// Files read ahead of a load (off the frame loop): read_bytes and read_json take them from
+    /// here instead of the disk until clear_prefetched(). Keys are files as resolve() gives them.
+    void add_prefetched(const std::filesystem::path& file, std::vector<unsigned char> bytes);
+    void add_prefetched_json(const std::filesystem::path& file, nlohmann::json doc);
+    /// A file read ahead, or nullptr.
+    const std::vector<unsigned char>* prefetched(const std::filesystem::path& file) const;
+    const nlohmann::json* prefetched_json(const std::filesystem::path& file) const;
+    void clear_prefetched();
+
 private:
     std::filesystem::path root_;
     std::map<std::type_index, Loader> loaders_;
     std::map<std::string, SourceLoader> sources_;
     std::map<std::string, std::shared_ptr<Asset>> cache_;
+    std::map<std::filesystem::path, std::vector<unsigned char>> prefetched_;
+    std::map<std::filesystem::path, nlohmann::json> prefetched_json_;
 };
 
 }  // namespace dh

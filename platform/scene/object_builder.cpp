@@ -287,7 +287,9 @@ struct ObjectBuilder::Pass {
         fs::path canonical = fs::weakly_canonical(file);
         if (!variant_chain.insert(canonical).second) throw SceneError(file.string() + ": variant chain refers back to itself");
         if (depth > 8) throw SceneError(file.string() + ": variant chain is deeper than 8 files");
-        build_document(read_json_file(file), file.string(), file.parent_path(), depth);
+        // A background load may have read and parsed the file already.
+        const json* read_ahead = world.assets().prefetched_json(file);
+        build_document(read_ahead ? *read_ahead : read_json_file(file), file.string(), file.parent_path(), depth);
     }
 };
 

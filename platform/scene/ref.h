@@ -19,6 +19,14 @@ struct MissingReference {
     const char* label;  ///< what was missing: a field name or a lookup such as child "x"
 };
 
+/// A scene-set asset used as a reference (a clip to play): the asset, or MissingReference naming
+/// the field when the scene left it empty.
+template <class T>
+const std::shared_ptr<T>& required(const std::shared_ptr<T>& asset, const char* field) {
+    if (!asset) throw MissingReference{field};
+    return asset;
+}
+
 /// Interns a string for the lifetime of the process (labels of references, names by id).
 const char* intern(std::string_view text);
 
@@ -67,14 +75,6 @@ private:
     Handle handle_;
     const char* label_ = nullptr;
 };
-
-/// A shared asset a hook needs (a clip, a mesh, a material): an empty handle reads as a missing
-/// reference named `label`, so the hook ends where it is used, as with an empty Ref.
-template <class T>
-const std::shared_ptr<T>& required(const std::shared_ptr<T>& asset, const char* label) {
-    if (!asset) throw MissingReference{label};
-    return asset;
-}
 
 /// A list of references whose out-of-range element reads as a missing reference: a hook that
 /// takes element 1 of a one-element list ends there, like one that uses an empty reference.

@@ -1,6 +1,12 @@
 #include "platform/scene/scene_manager.h"
 
+#include <atomic>
 #include <charconv>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <map>
+#include <set>
 
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -8,6 +14,74 @@
 namespace dh {
 
 namespace fs = std::filesystem;
+
+/// What a worker thread reads for an asynchronous load: the scene file and its bases, parsed,
+/// and the files of every asset path the scene data names (JSON assets parsed, and the files
+/// they name in turn). Problems are left for the build on the frame loop to report.
+struct SceneRead {
+    std::map<fs::path, nlohmann::json> docs;
+    std::map<fs::path, std::vector<unsigned char>> files;
+    std::atomic<int> files_seen{0};
+    std::atomic<int> files_found{1};
+    std::future<void> done;  // last: destroyed first, it waits for the worker
+};
+
+namespace {
+
+void read_asset_values(SceneRead& read, const AssetLibrary& lib, const nlohmann::json& value, std::set<fs::path>& seen,
+                       int depth);
+
+void read_asset(SceneRead& read, const AssetLibrary& lib, const std::string& path, std::set<fs::path>& seen, int depth) {
+    if (path.empty() || path.find('.') == std::string::npos) return;
+    fs::path file;
+    try {
+        file = lib.resolve(path);
+    } catch (const AssetError&) {
+        return;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) || !seen.insert(file).second) return;
+    read.files_found.fetch_add(1, std::memory_order_relaxed);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return;
+    if (file.extension() == ".json") {
+        nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (!doc.is_discarded()) {
+            if (depth < 4) read_asset_values(read, lib, doc, seen, depth + 1);
+            read.docs.emplace(file, std::move(doc));
+        }
+    }
+    read.files.emplace(file, std::move(bytes));
+    read.files_seen.fetch_add(1, std::memory_order_relaxed);
+}
+
+void read_asset_values(SceneRead& read, const AssetLibrary& lib, const nlohmann::json& value, std::set<fs::path>& seen,
+                       int depth) {
+    if (value.is_string()) read_asset(read, lib, value.get<std::string>(), seen, depth);
+    else if (value.is_array() || value.is_object())
+        for (const auto& v : value) read_asset_values(read, lib, v, seen, depth);
+}
+
+/// Runs on the worker: the scene file and its chain of bases, then the assets they name.
+void read_scene(SceneRead& read, fs::path file, fs::path root) {
+    AssetLibrary lib(root);
+    std::set<fs::path> seen;
+    for (int depth = 0; depth <= 8; ++depth) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return;
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+        if (doc.is_discarded() || read.docs.count(file)) return;
+        read_asset_values(read, lib, doc, seen, 0);
+        std::string base = doc.is_object() && doc.contains("base") && doc["base"].is_string() ? doc["base"].get<std::string>() : "";
+        read.docs.emplace(file, std::move(doc));
+        if (base.empty()) return;
+        file = file.parent_path() / base;
+    }
+}
+
+}  // namespace
 
 SceneManager::SceneManager(World& world)
     : world_(world), active_(std::make_unique<Scene>(world, "", "", -1)) {
@@ -102,29 +176,34 @@ void SceneManager::load(std::string_view name) {
     else fail("scene \"" + std::string(name) + "\" is not in the scene list");
 }
 
-std::shared_ptr<SceneLoad> SceneManager::load_async(int index) {
+std::shared_ptr<SceneLoad> SceneManager::start_async(const SceneEntry& e) {
     auto h = std::make_shared<SceneLoad>();
-    if (const SceneEntry* e = entry(index)) {
-        h->entry_ = *e;
-        async_.push_back(h);
-    } else {
-        h->error_ = "scene index " + std::to_string(index) + " is not in the scene list";
-        h->done_ = true;
-        fail(h->error_);
-    }
+    h->entry_ = e;
+    h->read_ = std::make_shared<SceneRead>();
+    // The worker holds a plain pointer: the read outlives it, since destroying the read first
+    // waits for the worker (its future is its last member).
+    h->read_->done = std::async(std::launch::async, [read = h->read_.get(), file = e.file, root = data_root_] {
+        read_scene(*read, file, root);
+    });
+    async_.push_back(h);
+    return h;
+}
+
+std::shared_ptr<SceneLoad> SceneManager::load_async(int index) {
+    if (const SceneEntry* e = entry(index)) return start_async(*e);
+    auto h = std::make_shared<SceneLoad>();
+    h->error_ = "scene index " + std::to_string(index) + " is not in the scene list";
+    h->done_ = true;
+    fail(h->error_);
     return h;
 }
 
 std::shared_ptr<SceneLoad> SceneManager::load_async(std::string_view name) {
+    if (const SceneEntry* e = entry(name)) return start_async(*e);
     auto h = std::make_shared<SceneLoad>();
-    if (const SceneEntry* e = entry(name)) {
-        h->entry_ = *e;
-        async_.push_back(h);
-    } else {
-        h->error_ = "scene \"" + std::string(name) + "\" is not in the scene list";
-        h->done_ = true;
-        fail(h->error_);
-    }
+    h->error_ = "scene \"" + std::string(name) + "\" is not in the scene list";
+    h->done_ = true;
+    fail(h->error_);
     return h;
 }
 
@@ -145,22 +224,41 @@ Scene* SceneManager::get_by_name(std::string_view name) const {
 
 bool SceneManager::set_active(Scene* scene) { return scene && scene == active_.get(); }
 
+void SceneManager::advance_read(SceneLoad& a) {
+    SceneRead& read = *a.read_;
+    const bool wait = world_.time().forced_frame_time().has_value();
+    if (!wait && read.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const int found = read.files_found.load(std::memory_order_relaxed);
+        const int seen = read.files_seen.load(std::memory_order_relaxed);
+        a.progress_ = std::min(0.8f, 0.8f * static_cast<float>(seen) / static_cast<float>(std::max(found, 1)));
+        return;
+    }
+    read.done.get();
+    AssetLibrary& assets = world_.assets();
+    for (auto& [file, doc] : read.docs) assets.add_prefetched_json(file, std::move(doc));
+    for (auto& [file, bytes] : read.files) assets.add_prefetched(file, std::move(bytes));
+    a.read_.reset();
+    try {
+        a.staged_ = build(a.entry_);
+        a.progress_ = 0.9f;
+        a.stage_ = 1;
+    } catch (const SceneError& e) {
+        a.error_ = e.what();
+        a.done_ = true;
+        fail(a.error_);
+    }
+    assets.clear_prefetched();
+}
+
 void SceneManager::apply_pending() {
-    // Asynchronous loads: one stage per frame. Stage 0 reads and builds the scene (progress
-    // 0.9 once built); the activation happens in the first frame in which it is allowed.
+    // Asynchronous loads: stage 0 waits for the worker's read and then builds the scene
+    // (progress 0.9 once built); the activation happens in the first later frame in which it
+    // is allowed.
     std::shared_ptr<SceneLoad> activate;
     for (std::size_t i = 0; i < async_.size(); ++i) {
         auto& a = async_[i];
         if (a->stage_ == 0) {
-            try {
-                a->staged_ = build(a->entry_);
-                a->progress_ = 0.9f;
-                a->stage_ = 1;
-            } catch (const SceneError& e) {
-                a->error_ = e.what();
-                a->done_ = true;
-                fail(a->error_);
-            }
+            advance_read(*a);
         } else if (a->stage_ == 1 && a->allow_) {
             activate = a;
         }

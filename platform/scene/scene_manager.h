@@ -21,9 +21,14 @@ struct SceneEntry {
     std::filesystem::path file;
 };
 
-/// A pending asynchronous load. While activation is held, progress stops at exactly 0.9f once
-/// the scene is built; when activation is allowed the scene replaces the running one at the end
-/// of that frame, done becomes true and progress 1.
+struct SceneRead;
+
+/// A pending asynchronous load. Its scene file and the asset files it names are read and parsed
+/// on a worker thread while frames go on (progress climbs towards 0.8); the scene is then built
+/// on the frame loop from what was read. While activation is held, progress stops at exactly
+/// 0.9f once the scene is built; when activation is allowed the scene replaces the running one
+/// at the end of that frame, done becomes true and progress 1. With a forced frame time (tests,
+/// replays) the frame that starts the load waits for the read, so runs repeat exactly.
 class SceneLoad {
 public:
     float progress() const { return progress_; }
@@ -43,6 +48,7 @@ private:
     int stage_ = 0;
     std::string error_;
     std::unique_ptr<Scene> staged_;
+    std::shared_ptr<SceneRead> read_;
 };
 
 class SceneManager {
@@ -86,6 +92,9 @@ public:
 
 private:
     std::unique_ptr<Scene> build(const SceneEntry& entry);
+    std::shared_ptr<SceneLoad> start_async(const SceneEntry& entry);
+    /// Stage 0 of an asynchronous load: true once its read is over and the scene is built.
+    void advance_read(SceneLoad& load);
     void fail(const std::string& what);
 
     World& world_;

@@ -25,6 +25,10 @@ public:
     /// Longest frame the game clock takes in one step; a longer hitch is clipped.
     float max_delta() const { return max_delta_; }
     void set_max_delta(float s) { max_delta_ = s; }
+    /// Holds the game: while held the game clock stands and frame time is 0, the time scale
+    /// untouched (a full-screen advertisement holds the game this way, apart from the pause).
+    void set_held(bool on) { held_ = on; }
+    bool held() const { return held_; }
     /// Frames completed since start; the frame being run has this number.
     std::uint64_t frame() const { return frame_; }
 
@@ -47,6 +51,7 @@ private:
     float max_delta_ = 1.0f / 3.0f;
     std::uint64_t frame_ = 0;
     std::optional<double> forced_;
+    bool held_ = false;
 };
 
 }  // namespace dh

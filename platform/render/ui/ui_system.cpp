@@ -192,10 +192,13 @@ void UiSystem::dispatch_controls() {
     }
 
     auto pad = [](PadButton b) { return static_cast<int>(b); };
+    const bool arrows = arrow_keys_focus_;
     const bool next = in.pad_down(pad(PadButton::DpadDown)) || in.pad_down(pad(PadButton::DpadRight)) ||
-                      (in.key_down(Key::Tab) && !in.key(Key::LeftShift) && !in.key(Key::RightShift));
+                      (in.key_down(Key::Tab) && !in.key(Key::LeftShift) && !in.key(Key::RightShift)) ||
+                      (arrows && (in.key_down(Key::Down) || in.key_down(Key::Right)));
     const bool prev = in.pad_down(pad(PadButton::DpadUp)) || in.pad_down(pad(PadButton::DpadLeft)) ||
-                      (in.key_down(Key::Tab) && (in.key(Key::LeftShift) || in.key(Key::RightShift)));
+                      (in.key_down(Key::Tab) && (in.key(Key::LeftShift) || in.key(Key::RightShift))) ||
+                      (arrows && (in.key_down(Key::Up) || in.key_down(Key::Left)));
     if (next || prev) {
         std::vector<ScreenControl*> order;
         for (const auto& r : controls)

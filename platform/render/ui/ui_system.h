@@ -61,6 +61,9 @@ public:
     /// Runs this frame's pointer, touch and game-controller input through the controls; does
     /// nothing when it already ran this frame.
     void dispatch_controls();
+    /// Menus: the arrow keys move the focus as the d-pad does (off in play, where they walk).
+    void set_arrow_keys_move_focus(bool on) { arrow_keys_focus_ = on; }
+    bool arrow_keys_move_focus() const { return arrow_keys_focus_; }
     /// The control the game controller points at (the first in focus order until it moves).
     ScreenControl* focused();
     /// The live controls, topmost first.
@@ -120,6 +123,7 @@ private:
     std::uint64_t dispatched_frame_ = UINT64_MAX;
     Ref<ScreenControl> focus_;
     bool focus_visible_ = false;
+    bool arrow_keys_focus_ = false;
     Gui gui_;
     DrawList gui_list_;
     DebugOverlay overlay_;
