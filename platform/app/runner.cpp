@@ -12,6 +12,7 @@
 
 #include "platform/app/register_all.h"
 #include "platform/app/timeline.h"
+#include "platform/base/data_file.h"
 #include "platform/scene/application.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
@@ -27,6 +28,27 @@ fs::path default_data_root() {
 }
 
 namespace {
+
+// What a run can honour: a frame time a float clock still advances by, a frame count and a length
+// a run can reach, a screen a GL texture can hold.
+constexpr double kMinFrameTime = 1e-6;
+constexpr double kMaxFrameTime = 10;
+constexpr double kMaxRunSeconds = 1e7;
+constexpr std::uint64_t kMaxRunFrames = 1'000'000'000'000ull;
+constexpr int kMaxScreenSide = 16384;
+
+/// Reads "WxH" whole into w and h; the problem when it is malformed or absurd.
+std::string size_problem(const std::string& s, int& w, int& h) {
+    int a = 0, b = 0, used = 0;
+    if (std::sscanf(s.c_str(), "%6dx%6d%n", &a, &b, &used) != 2 || used != static_cast<int>(s.size()) ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == 'x'; }))
+        return "\"" + s + "\" is not a size WxH, such as 1280x720";
+    if (a < 1 || b < 1 || a > kMaxScreenSide || b > kMaxScreenSide)
+        return "\"" + s + "\": each side must be from 1 to " + std::to_string(kMaxScreenSide);
+    w = a;
+    h = b;
+    return {};
+}
 
 struct Watch {
     std::string spec, path;
@@ -179,27 +201,42 @@ int run_main(int argc, char** argv) {
         app.add_option("--seed", o.seed, "random seed");
         app.add_option("--development", o.development, "run as inside the development host (true/false)");
         app.add_option("--size", [&o](const CLI::results_t& r) {
-               return std::sscanf(r[0].c_str(), "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0;
+               if (std::string why = size_problem(r[0], o.width, o.height); !why.empty())
+                   throw CLI::ValidationError("--size", why);
+               return true;
            }, "screen size WxH")->type_name("WxH");
     };
     common(cli, play);
     CLI::App* run_cmd = cli.add_subcommand("run", "run a scene without a window (automation)");
     common(*run_cmd, headless);
-    auto seconds_check = [](bool zero_ok) {
+    // Seconds within [lo, hi]; lo 0 also allows 0.
+    auto seconds_check = [](double lo, double hi) {
         return CLI::Validator(
-            [zero_ok](std::string& s) -> std::string {
+            [lo, hi](std::string& s) -> std::string {
                 char* end = nullptr;
                 double v = std::strtod(s.c_str(), &end);
-                if (end != s.c_str() && *end == '\0' && std::isfinite(v) && (v > 0 || (zero_ok && v == 0))) return {};
-                return "\"" + s + "\" is not a " + (zero_ok ? "non-negative" : "positive") + " number of seconds";
+                bool number = end != s.c_str() && *end == '\0' && std::isfinite(v);
+                if (number && v >= lo && v <= hi && (v > 0 || lo == 0)) return {};
+                if (!number || v < 0 || (v == 0 && lo > 0))
+                    return "\"" + s + "\" is not a " + (lo == 0 ? "non-negative" : "positive") + " number of seconds";
+                return "\"" + s + "\" seconds is outside " + format_number(lo) + " to " + format_number(hi);
             },
             "SECONDS");
     };
     auto* secs = run_cmd->add_option("--seconds", headless.seconds, "run for this many seconds of unscaled time")
-                     ->check(seconds_check(true));
-    auto* frames = run_cmd->add_option("--frames", headless.frames, "run for this many frames");
+                     ->check(seconds_check(0, kMaxRunSeconds));
+    auto* frames = run_cmd->add_option("--frames", headless.frames, "run for this many frames")
+                       ->check(CLI::Validator(
+                           [](std::string& s) -> std::string {
+                               bool digits = !s.empty() && s.size() <= 13 &&
+                                             std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+                               if (digits && std::stoull(s) <= kMaxRunFrames) return {};
+                               return "\"" + s + "\" is not a frame count from 0 to " + std::to_string(kMaxRunFrames);
+                           },
+                           "FRAMES"));
     secs->excludes(frames);
-    run_cmd->add_option("--dt", headless.dt, "fixed frame time in seconds")->check(seconds_check(false));
+    run_cmd->add_option("--dt", headless.dt, "fixed frame time in seconds")
+        ->check(seconds_check(kMinFrameTime, kMaxFrameTime));
     run_cmd->add_option("--input", headless.input, "input timeline (JSON)")->check(CLI::ExistingFile);
     run_cmd->add_option("--trace", headless.trace, "write the trace (JSON lines) here");
     run_cmd->add_option("--watch", headless.watch, "OBJECT_PATH:Behaviour.field to trace on change");
@@ -215,6 +252,11 @@ int run_main(int argc, char** argv) {
     if (*run_cmd) {
         if (!headless.seconds && !headless.frames) {
             std::cerr << "dreadhouse run: give --seconds or --frames\n";
+            return 2;
+        }
+        if (headless.seconds && headless.dt && *headless.seconds / *headless.dt > static_cast<double>(kMaxRunFrames)) {
+            std::cerr << "dreadhouse run: --seconds " << *headless.seconds << " at --dt " << *headless.dt
+                      << " would need more than " << kMaxRunFrames << " frames\n";
             return 2;
         }
         return run(headless);
