@@ -1,10 +1,9 @@
 #include "platform/app/timeline.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/base/data_file.h"
 
 #include "platform/scene/behaviour.h"
 #include "platform/scene/registry.h"
@@ -15,11 +14,11 @@ namespace dh {
 using nlohmann::json;
 
 Timeline Timeline::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw TimelineError(file.string() + ": cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string());
+    try {
+        return parse(read_data_file(file), file.string());
+    } catch (const DataError& e) {
+        throw TimelineError(e.what());
+    }
 }
 
 Timeline Timeline::parse(const std::string& text, const std::string& label) {
@@ -27,9 +26,9 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
     tl.label_ = label;
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw TimelineError(label + ": malformed JSON: " + e.what());
+        doc = parse_json(text, label);
+    } catch (const DataError& e) {
+        throw TimelineError(e.what());
     }
     const json* list = &doc;
     if (doc.is_object()) {

@@ -27,17 +27,20 @@ nlohmann::json AssetLibrary::read_json(const std::string& path) const {
     fs::path file = resolve(path);
     if (!fs::exists(file)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
     try {
-        return read_json_file(file);
-    } catch (const SceneError& e) {
+        return read_json_data(file);
+    } catch (const DataError& e) {
         throw AssetError(e.what());
     }
 }
 
 std::vector<unsigned char> AssetLibrary::read_bytes(const std::string& path) const {
     fs::path file = resolve(path);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!fs::exists(file)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
+    try {
+        return read_binary_file(file, limits::kBinaryFileBytes, path);
+    } catch (const DataError& e) {
+        throw AssetError(e.what());
+    }
 }
 
 }  // namespace dh

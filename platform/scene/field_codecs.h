@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/base/data_file.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/layers.h"
 
@@ -28,13 +29,14 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void read(const Json& j, T& v, FieldReader&) {
-        if (!j.is_number_integer() && !(j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))))
-            throw FieldError{"expected a whole number, got " + json_kind(j)};
-        long long x = j.is_number_integer() ? j.get<long long>() : static_cast<long long>(j.get<double>());
-        if (x < static_cast<long long>(std::numeric_limits<T>::min()) ||
-            x > static_cast<long long>(std::numeric_limits<T>::max()))
-            throw FieldError{"number " + std::to_string(x) + " is out of range"};
-        v = static_cast<T>(x);
+        // 64-bit unsigned fields are read up to the largest signed value; nothing needs more.
+        constexpr long long lo = static_cast<long long>(std::numeric_limits<T>::min());
+        constexpr long long hi = static_cast<unsigned long long>(std::numeric_limits<T>::max()) >
+                                         static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                                     ? std::numeric_limits<long long>::max()
+                                     : static_cast<long long>(std::numeric_limits<T>::max());
+        if (std::string p = integer_problem(j, lo, hi); !p.empty()) throw FieldError{p};
+        v = static_cast<T>(j.is_number_float() ? static_cast<long long>(j.get<double>()) : j.get<long long>());
     }
     static Json write(T v) { return v; }
     static std::string type_name() { return "integer"; }
@@ -43,8 +45,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void read(const Json& j, T& v, FieldReader&) {
-        if (!j.is_number()) throw FieldError{"expected a number, got " + json_kind(j)};
-        v = j.get<T>();
+        constexpr double most = static_cast<double>(std::numeric_limits<T>::max());
+        if (std::string p = finite_problem(j, -most, most); !p.empty()) throw FieldError{p};
+        v = static_cast<T>(j.get<double>());
     }
     static Json write(T v) { return v; }
     static std::string type_name() { return "number"; }
@@ -131,6 +134,16 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         }
         U x{};
         FieldCodec<U>::read(j, x, r);
+        if constexpr (requires { EnumNames<E>::names; }) {
+            // A number must be one of the named values.
+            bool known = false;
+            std::string valid;
+            for (const auto& [value, name] : EnumNames<E>::names) {
+                known = known || static_cast<U>(value) == x;
+                valid += (valid.empty() ? "" : ", ") + std::to_string(static_cast<long long>(value)) + " (" + name + ")";
+            }
+            if (!known) throw FieldError{"no value numbered " + std::to_string(static_cast<long long>(x)) + " (valid: " + valid + ")"};
+        }
         v = static_cast<E>(x);
     }
     static Json write(E v) {

@@ -1,8 +1,6 @@
 #include "platform/scene/scene_file.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
@@ -15,23 +13,16 @@ using nlohmann::json;
 
 namespace {
 
-std::string line_col(const std::string& text, std::size_t byte) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(col);
-}
+/// Most objects one scene file may describe, and how deep children may nest.
+constexpr std::size_t kMaxObjects = 100'000;
+constexpr int kMaxChildDepth = 100;
 
 /// One file's worth of building: its name for messages and its pending references.
 struct FileContext {
     std::string label;
     FieldReader reader;
+    std::size_t objects = 0;
+    int depth = 0;
 };
 
 [[noreturn]] void fail(const FileContext& f, const std::string& pointer, const std::string& problem) {
@@ -63,7 +54,8 @@ void set_fields(FileContext& f, Component& c, const json& j, const std::string& 
             fi->read(c, value, f.reader);
         } catch (const FieldError& e) {
             fail(f, p, "field \"" + key + "\" of " + type.name + ": " + e.message);
-        } catch (const AssetError& e) {
+        } catch (const std::exception& e) {
+            // Asset errors, and anything a loader's library throws, become this file's error.
             fail(f, p, "field \"" + key + "\" of " + type.name + ": " + e.what());
         }
     }
@@ -106,7 +98,7 @@ void apply_object_keys(FileContext& f, SceneObject& o, const json& j, const std:
             auto index = Layers::index_of(l.get<std::string>());
             if (!index) fail(f, pointer + "/layer", "unknown layer \"" + l.get<std::string>() + "\"");
             o.set_layer(*index);
-        } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) {
+        } else if (l.is_number() && integer_problem(l, 0, 31).empty()) {
             o.set_layer(l.get<int>());
         } else {
             fail(f, pointer + "/layer", "expected a layer name or a number from 0 to 31");
@@ -128,6 +120,8 @@ void build_object(FileContext& f, Scene& scene, SceneObject* parent, const json&
     if (!j.contains("name") || !j["name"].is_string()) fail(f, pointer, "an object needs \"name\": \"...\"");
     std::string name = j["name"].get<std::string>();
     if (name.find('/') != std::string::npos) fail(f, pointer + "/name", "object names cannot contain '/'");
+    if (++f.objects > kMaxObjects) fail(f, pointer, "more than " + std::to_string(kMaxObjects) + " objects in one file");
+    if (f.depth >= kMaxChildDepth) fail(f, pointer, "children nested more than " + std::to_string(kMaxChildDepth) + " deep");
     auto owned = std::make_unique<SceneObject>(scene, name);
     SceneObject& o = *owned;
     apply_object_keys(f, o, j, pointer);
@@ -138,8 +132,10 @@ void build_object(FileContext& f, Scene& scene, SceneObject* parent, const json&
     }
     if (j.contains("children")) {
         if (!j["children"].is_array()) fail(f, pointer + "/children", "expected a list");
+        ++f.depth;
         for (std::size_t i = 0; i < j["children"].size(); ++i)
             build_object(f, scene, &o, j["children"][i], pointer + "/children/" + std::to_string(i));
+        --f.depth;
     }
     if (parent) parent->adopt(std::move(owned));
     else scene.adopt_root(std::move(owned));
@@ -160,7 +156,9 @@ void build_doc(World& world, Scene& scene, const json& doc, const std::string& l
 
 void build_file(World& world, Scene& scene, const fs::path& file, std::vector<std::unique_ptr<FileContext>>& files,
                 std::set<fs::path>& seen, int depth) {
-    fs::path canonical = fs::weakly_canonical(file);
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(file, ec);
+    if (ec) throw SceneError(file.string() + ": " + ec.message());
     if (!seen.insert(canonical).second) throw SceneError(file.string() + ": variant chain refers back to itself");
     if (depth > 8) throw SceneError(file.string() + ": variant chain is deeper than 8 files");
     build_doc(world, scene, read_json_file(file), file.string(), file.parent_path(), files, seen, depth);
@@ -218,9 +216,9 @@ void build_doc(World& world, Scene& scene, const json& doc, const std::string& l
             if (s.contains("component")) {
                 if (!s["component"].is_string()) fail(f, p + "/component", "expected a component kind");
                 std::string kind = s["component"].get<std::string>();
-                if (s.contains("index") && !s["index"].is_number_unsigned())
-                    fail(f, p + "/index", "expected a whole number from 0");
-                std::size_t index = s.value("index", 0u);
+                if (s.contains("index"))
+                    if (std::string why = integer_problem(s["index"], 0, 1'000'000); !why.empty()) fail(f, p + "/index", why);
+                std::size_t index = s.contains("index") ? s["index"].get<std::size_t>() : 0;
                 std::size_t seen_kind = 0;
                 Component* target = nullptr;
                 for (const auto& c : o->components())
@@ -255,19 +253,10 @@ void resolve_all(std::vector<std::unique_ptr<FileContext>>& files) {
 }  // namespace
 
 json read_json_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file.string() + ": cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // Keep the parser's own words, without its error code and position prefix.
-        if (auto at = what.find("column "); at != std::string::npos)
-            if (auto colon = what.find(": ", at); colon != std::string::npos) what = what.substr(colon + 2);
-        throw SceneError(file.string() + ":" + line_col(text, e.byte > 0 ? e.byte - 1 : 0) + ": malformed JSON: " + what);
+        return read_json_data(file);
+    } catch (const DataError& e) {
+        throw SceneError(e.what());
     }
 }
 

@@ -38,6 +38,7 @@ void SceneManager::load_project() {
             if (!s.is_object() || !s.contains("index") || !s["index"].is_number_integer() || !s.contains("name") ||
                 !s["name"].is_string() || !s.contains("file") || !s["file"].is_string())
                 bad(p, "expected {\"index\": n, \"name\": \"...\", \"file\": \"...\"}");
+            if (std::string why = integer_problem(s["index"], 0, 1'000'000); !why.empty()) bad(p + "/index", why);
             SceneEntry e{s["index"].get<int>(), s["name"].get<std::string>(), data_root_ / "scenes" / s["file"].get<std::string>()};
             if (entry(e.index)) bad(p, "index " + std::to_string(e.index) + " is listed twice");
             if (entry(e.name)) bad(p, "name \"" + e.name + "\" is listed twice");
@@ -160,6 +161,11 @@ void SceneManager::apply_pending() {
                 a->error_ = e.what();
                 a->done_ = true;
                 fail(a->error_);
+            } catch (const std::exception& e) {
+                // Whatever a library throws while loading is this file's error, not the frame loop's.
+                a->error_ = a->entry_.file.string() + ": " + e.what();
+                a->done_ = true;
+                fail(a->error_);
             }
         } else if (a->stage_ == 1 && a->allow_) {
             activate = a;
@@ -172,6 +178,8 @@ void SceneManager::apply_pending() {
             replace(build(*sync));
         } catch (const SceneError& e) {
             fail(e.what());
+        } catch (const std::exception& e) {
+            fail(sync->file.string() + ": " + e.what());
         }
         return;
     }

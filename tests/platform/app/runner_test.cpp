@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"timeline.json: event 0: Counter has no operation \"explode\" (operations: bump, quit)"}},
         BadRun{"CallWithoutTarget", kCounterScene, R"([{"frame": 1, "call": "bump"}])", "", "main",
                {"\"call\" must be \"OBJECT_PATH:Behaviour.operation\""}},
-        BadRun{"MalformedTimeline", kCounterScene, "[{\"t\": 0,", "", "main", {"timeline.json: malformed JSON"}},
+        BadRun{"MalformedTimeline", kCounterScene, "[{\"t\": 0,", "", "main", {"timeline.json:1:10: malformed JSON"}},
         BadRun{"WatchOfUnknownField", kCounterScene, "", "A:Counter.nope", "main",
                {"--watch A:Counter.nope: Counter has no field \"nope\" (fields: count, every)"}},
         BadRun{"WatchWithoutField", kCounterScene, "", "A", "main", {"expected OBJECT_PATH:Behaviour.field"}}),

@@ -48,7 +48,7 @@ TEST(Bindings, BadFilesNameTheFileTheEntryAndTheProblem) {
         const char* message;
     };
     const Case cases[] = {
-        {R"({"axes": )", "b.json: malformed JSON"},
+        {R"({"axes": )", "b.json:1:10: malformed JSON"},
         {R"([1, 2])", "b.json: top level: expected an object"},
         {R"({"axis": {}})", "b.json: axis: unknown section (sections: axes, buttons)"},
         {R"({"axes": {"Mouse Z": {}}})",
@@ -90,7 +90,7 @@ TEST(Bindings, UnreadableFileSaysSo) {
         InputBindings::load(dir / "none.json");
         ADD_FAILURE();
     } catch (const BindingsError& e) {
-        EXPECT_EQ(std::string(e.what()), (dir / "none.json").string() + ": cannot be opened");
+        EXPECT_EQ(std::string(e.what()), (dir / "none.json").string() + ": no such file");
     }
 }
 
