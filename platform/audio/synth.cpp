@@ -26,6 +26,7 @@ using json = nlohmann::json;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kMaxSeconds = 600;
+constexpr std::uint64_t kMaxWorkSamples = 64'000'000;  // about 22 minutes of sound at 48 kHz
 constexpr double kLn1000 = 6.907755278982137;  // e^-kLn1000 is -60 dB
 
 std::string kind_of(const json& j) { return json_kind_name(j); }
@@ -114,9 +115,19 @@ using Buffer = std::vector<float>;
 
 struct Renderer {
     int rate;
+    /// Samples rendered so far, by every layer and repeat: nested repeats multiply.
+    mutable std::uint64_t work = 0;
 
     std::size_t samples(double seconds) const {
         return static_cast<std::size_t>(std::llround(std::max(0.0, seconds) * rate));
+    }
+
+    /// Counts `n` samples as rendered and fails when they, or `ahead` more, pass the limit.
+    void spend(const Node& at, std::size_t n, double ahead) const {
+        work += n;
+        if (static_cast<double>(work) + ahead > static_cast<double>(kMaxWorkSamples))
+            at.fail("the recipe renders more than " + std::to_string(kMaxWorkSamples) +
+                    " samples in all its layers and repeats; use fewer or shorter repeats");
     }
 
     // ---- lengths ----
@@ -219,6 +230,9 @@ struct Renderer {
             return v;
         };
         std::vector<double> gains = list("gains", 0, 16), pitches = list("pitches", 1.0 / 64, 64);
+        // Refuse before rendering what the repeats would certainly exceed.
+        const double one_len = own_length(n, avail > 0 ? avail - start : avail, inst) + n.number("tail", 0, 0, 60);
+        spend(n, 0, static_cast<double>(count) * static_cast<double>(samples(one_len)));
         Random rng(mix_seed(seed, 77));
         for (int i = 0; i < count; ++i) {
             Instance one = inst;
@@ -237,6 +251,7 @@ struct Renderer {
         double len = own_length(n, avail, inst);
         double tail = n.number("tail", 0, 0, 60);
         std::size_t content = samples(len);
+        spend(n, samples(len + tail), 0);
         Buffer buf(samples(len + tail), 0.0f);
         if (type == "tone") tone(n, inst, buf, content);
         else if (type == "partials") partials(n, inst, buf, content);

@@ -53,6 +53,26 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static std::string type_name() { return "number"; }
 };
 
+/// A whole number that scene data must give within [Lo, Hi]: a count or size the engine
+/// would otherwise overflow on or spend unbounded work for.
+template <long long Lo, long long Hi>
+struct BoundedInt {
+    int value = static_cast<int>(Lo);
+    constexpr BoundedInt(int v = static_cast<int>(Lo)) : value(v) {}
+    constexpr operator int() const { return value; }
+};
+
+template <long long Lo, long long Hi>
+struct FieldCodec<BoundedInt<Lo, Hi>> {
+    static_assert(Lo <= Hi && Lo >= std::numeric_limits<int>::min() && Hi <= std::numeric_limits<int>::max());
+    static void read(const Json& j, BoundedInt<Lo, Hi>& v, FieldReader&) {
+        if (std::string p = integer_problem(j, Lo, Hi); !p.empty()) throw FieldError{p};
+        v.value = static_cast<int>(j.is_number_float() ? static_cast<long long>(j.get<double>()) : j.get<long long>());
+    }
+    static Json write(BoundedInt<Lo, Hi> v) { return v.value; }
+    static std::string type_name() { return "whole number from " + std::to_string(Lo) + " to " + std::to_string(Hi); }
+};
+
 template <>
 struct FieldCodec<std::string> {
     static void read(const Json& j, std::string& v, FieldReader&) {

@@ -163,6 +163,12 @@ TEST(AudioSynth, BadRecipesNameTheFileThePlaceAndTheProblem) {
          "test.json: /loop: the loop crossfade must be shorter than the clip"},
         {R"({"layers": [{"type": "tone", "freq": 440, "length": 1, "repeat": {"count": 2.5, "every": 1}}]})",
          "test.json: /layers/0/repeat/count: expected a whole number, got 2.5"},
+        // Nested repeats inside their own limits would render for minutes: the work is capped.
+        {R"({"layers": [{"type": "group", "repeat": {"count": 10000, "every": 0},
+                         "layers": [{"type": "tone", "freq": 440, "length": 1, "repeat": {"count": 10000, "every": 0}}]}]})",
+         "test.json: /layers/0: the recipe renders more than 64000000 samples in all its layers and repeats; use fewer or shorter repeats"},
+        {R"({"layers": [{"type": "tone", "freq": 440, "length": 1, "repeat": {"count": 18446744073709551615, "every": 1}}]})",
+         "test.json: /layers/0/repeat/count: 18446744073709551615 is out of range (1 to 10000)"},
         {R"({"layers": [{"type": "tone", "wave": "saw", "fm": {"ratio": 2}, "freq": 440, "length": 1}]})",
          "test.json: /layers/0/fm: frequency modulation needs \"wave\": \"sine\""},
         {R"({"layers": [{"type": "group", "layers": [{"type": "noise", "length": 1}], "filters": [{"type": "reverb", "size": "big"}]}]})",
