@@ -241,7 +241,8 @@ std::string integer_problem(const json& j, long long lo, long long hi) {
     if (j.is_number_float()) {
         double d = j.get<double>();
         if (!std::isfinite(d) || d != std::floor(d)) return "expected a whole number, got " + format_number(d);
-        if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) return format_number(d) + " is out of range" + range();
+        if (d < static_cast<double>(lo) || d > static_cast<double>(hi))
+            return format_number(d) + " is out of range" + range();
         return {};
     }
     return "expected a whole number, got " + json_kind_name(j);
@@ -288,7 +289,8 @@ void DataNode::allow(std::initializer_list<const char*> keys) const {
         if (ok) continue;
         std::string valid;
         for (const char* k : keys) valid += (valid.empty() ? "" : ", ") + std::string(k);
-        DataNode(it.value(), label_, ptr_ + "/" + it.key()).fail("unknown key \"" + it.key() + "\" (valid: " + valid + ")");
+        DataNode(it.value(), label_, ptr_ + "/" + it.key())
+            .fail("unknown key \"" + it.key() + "\" (valid: " + valid + ")");
     }
 }
 

@@ -26,10 +26,10 @@ struct DataError : std::runtime_error {
 };
 
 namespace limits {
-inline constexpr std::uintmax_t kDataFileBytes = 64u << 20;  // any JSON data file
+inline constexpr std::uintmax_t kDataFileBytes = 64u << 20;     // any JSON data file
 inline constexpr std::uintmax_t kBinaryFileBytes = 256u << 20;  // images, sounds, fonts
-inline constexpr int kJsonDepth = 128;  // nested lists and objects
-inline constexpr std::size_t kJsonValues = 8'000'000;  // values in one document
+inline constexpr int kJsonDepth = 128;                          // nested lists and objects
+inline constexpr std::size_t kJsonValues = 8'000'000;           // values in one document
 }  // namespace limits
 
 /// Reads a whole regular file of at most `max_bytes`. A missing file, a folder, a FIFO, a device

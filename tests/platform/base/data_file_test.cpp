@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/base/data_file.h"
 
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 
-#include "platform/base/data_file.h"
+#include <gtest/gtest.h>
+
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -91,7 +92,9 @@ TEST(DataFile, NodesCheckKeysRangesAndWholeNumbersBeforeCasting) {
     EXPECT_EQ(error([&] { root.integer("i", 0, -5, 5); }), "f.json: /i: 9223372036854775807 is out of range (-5 to 5)");
     EXPECT_EQ(error([&] { root["s"].as_number(0, 1); }), "f.json: /s: expected a number, got a string");
     EXPECT_EQ(error([&] { root["nope"]; }), "f.json: /: needs \"nope\"");
-    EXPECT_EQ(error([&] { root.allow({"n", "i", "u", "w", "s"}); }),
+    EXPECT_EQ(error([&] {
+                  root.allow({"n", "i", "u", "w", "s"});
+              }),
               "f.json: /extra: unknown key \"extra\" (valid: n, i, u, w, s)");
     EXPECT_EQ(error([&] { root.choice("s", nullptr, {"a", "b"}); }), "f.json: /s: unknown value \"x\" (valid: a, b)");
 }
@@ -105,7 +108,7 @@ TEST(DataFile, TextIsMadeValidUtf8) {
              {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x91\xBB", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x91\xBB"},
              {"a\xFFz", "a\xEF\xBF\xBDz"},
              {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
-             {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong '/'
+             {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong '/'
              {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
          }) {
         EXPECT_EQ(valid_utf8(c.in), c.out);
