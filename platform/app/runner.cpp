@@ -1,6 +1,7 @@
 #include "platform/app/runner.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -99,12 +100,32 @@ void sample_watch(World& world, Watch& w) {
     world.trace().emit("watch", {{"watch", w.spec}, {"value", value}});
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
+/// Frame times in fixed memory however long the run: 1% wide bins from 1 us to 100 s.
+class FrameTimes {
+public:
+    void add(double ms) {
+        double x = std::log(std::max(ms, kLowMs) / kLowMs) / std::log(kStep);
+        bins_[std::min(static_cast<std::size_t>(x), bins_.size() - 1)]++;
+        ++count_;
+    }
+    /// The p-th fraction's frame time, to within a bin (1%).
+    double percentile(double p) const {
+        if (count_ == 0) return 0;
+        auto rank = static_cast<std::uint64_t>(p * static_cast<double>(count_ - 1) + 0.5);
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i < bins_.size(); ++i) {
+            seen += bins_[i];
+            if (seen > rank) return kLowMs * std::pow(kStep, static_cast<double>(i) + 0.5);
+        }
+        return kLowMs * std::pow(kStep, static_cast<double>(bins_.size()));
+    }
+
+private:
+    static constexpr double kLowMs = 1e-3;
+    static constexpr double kStep = 1.01;
+    std::array<std::uint64_t, 1852> bins_{};  // log(1e8) / log(1.01)
+    std::uint64_t count_ = 0;
+};
 
 }  // namespace
 
@@ -168,7 +189,7 @@ int run(const RunOptions& o) {
         if (trace_out.is_open()) trace_out.flush();  // a run that crashes keeps its trace so far
     });
 
-    std::vector<double> frame_ms;
+    FrameTimes frame_ms;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
         if (o.frames && world.time().frame() >= *o.frames) break;
@@ -177,14 +198,14 @@ int run(const RunOptions& o) {
         double real = std::chrono::duration<double>(start - last).count();
         last = start;
         world.step(real);
-        if (o.stats) frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (o.stats) frame_ms.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (world.app().quit_requested()) break;
     }
     for (auto& s : world.subsystems()) s->shutdown(world);
     if (o.stats)
         std::printf("frames %llu, frame time median %.3f ms, p99 %.3f ms\n",
-                    static_cast<unsigned long long>(world.time().frame()), percentile(frame_ms, 0.5),
-                    percentile(frame_ms, 0.99));
+                    static_cast<unsigned long long>(world.time().frame()), frame_ms.percentile(0.5),
+                    frame_ms.percentile(0.99));
     return 0;
 }
 

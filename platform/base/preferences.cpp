@@ -22,7 +22,6 @@ using json = nlohmann::json;
 namespace {
 
 constexpr std::uintmax_t kStoreBytes = 16u << 20;
-const char* const kSections[] = {"ints", "floats"};
 
 fs::path with_suffix(const fs::path& file, const char* suffix) {
     fs::path p = file;
