@@ -157,6 +157,18 @@ TEST_F(RunnerTest, CorruptStoreIsReportedInTheLogFileAndTheTraceAndKeptAside) {
     EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json.corrupt"));
 }
 
+TEST_F(RunnerTest, FileNamesThatAreNotUtf8ReachTheTraceAsValidText) {
+    // A corrupt store whose file name is not UTF-8: its warning names the file in the trace.
+    opts.prefs = dir / "pr\xff\xfe.json";
+    std::ofstream(opts.prefs) << "garbage";
+    Outcome r = run_captured();
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto warnings = events(trace_lines(), "log");  // every line parses
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_TRUE(contains(warnings.front()["text"].get<std::string>(), "pr\xEF\xBF\xBD\xEF\xBF\xBD.json"))
+        << warnings.front().dump();
+}
+
 TEST_F(RunnerTest, StatsPrintFramesAndFrameTimes) {
     opts.stats = true;
     opts.frames = 3;
