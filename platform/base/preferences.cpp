@@ -41,7 +41,7 @@ bool set_lock(int fd, short type, off_t start, bool wait) {
 }
 
 // Byte 0 of the lock file: held shared by every game that has the store open. Byte 1: held
-// around each read (shared) and each replace (exclusive).
+// exclusively around each read and each replace.
 constexpr off_t kPresenceByte = 0;
 constexpr off_t kIoByte = 1;
 
@@ -164,7 +164,8 @@ void Preferences::load() {
         set_lock(lock_fd_, F_RDLCK, kPresenceByte, false);
     }
     if (!fs::exists(fs::symlink_status(file_, ec))) return;
-    lock_io(F_RDLCK);
+    // Exclusive, so that a file found unreadable is set aside before another game replaces it.
+    lock_io(F_WRLCK);
     Parsed parsed;
     std::string problem;
     bool ok = read_file(parsed, problem);
@@ -173,12 +174,11 @@ void Preferences::load() {
         aside_ = std::move(parsed.aside);
         extra_ = std::move(parsed.extra);
         seen_ = stamp();
+    } else {
+        set_file_aside(problem);
     }
     unlock_io();
-    if (!ok) {
-        set_file_aside(problem);
-        return;
-    }
+    if (!ok) return;
     for (const auto& p : parsed.problems)
         warn("preference file " + file_.string() + ": set aside " + p + "; the key reads as 0 until written");
 }
