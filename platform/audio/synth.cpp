@@ -504,6 +504,7 @@ struct Renderer {
         for (; i < name.size(); ++i) {
             if (name[i] < '0' || name[i] > '9') where.fail("\"" + name + "\" is not a note");
             octave = octave * 10 + (name[i] - '0');
+            if (octave > 99) where.fail("\"" + name + "\": the octave is out of range (-99 to 99)");
         }
         if (neg) octave = -octave;
         int midi = 12 * (octave + 1) + s;

@@ -156,6 +156,8 @@ TEST(AudioSynth, BadRecipesNameTheFileThePlaceAndTheProblem) {
          "test.json: /layers/0/filters/0/Q: unknown key \"Q\" (valid: type, freq, q, gain, poles, comment)"},
         {R"({"layers": [{"type": "notes", "tempo": 90, "notes": "C4 H2", "instrument": {"type": "tone", "freq": 440}}]})",
          "test.json: /layers/0/notes: \"H2\" is not a note (like C4, F#3, Bb5, or r for a rest)"},
+        {R"({"layers": [{"type": "notes", "tempo": 90, "notes": "G33333333335", "instrument": {"type": "tone", "freq": 440}}]})",
+         "test.json: /layers/0/notes: \"G33333333335\": the octave is out of range (-99 to 99)"},  // overflowed an int
         {R"({"layers": [{"type": "notes", "tempo": 90, "notes": "C4:x", "instrument": {"type": "tone", "freq": 440}}]})",
          "test.json: /layers/0/notes: \"C4:x\": expected note[:beats[:velocity]] with numbers"},
         {R"({"layers": [{"type": "tone", "freq": 440, "length": 1, "gain": 0}]})", "test.json: /: the recipe renders silence"},
