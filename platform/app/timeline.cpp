@@ -76,7 +76,7 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             auto a = axis_from_name(name);
             if (!a) bad("unknown axis \"" + name + "\" (axes: Horizontal, Vertical, Mouse X, Mouse Y)");
             if (!j.contains("value") || !j["value"].is_number()) bad("an axis event needs \"value\"");
-            if (!finite_problem(j["value"], -1e30, 1e30).empty()) bad("\"value\" must be a number from -1 to 1");
+            if (!finite_problem(j["value"], -1e30, 1e30).empty()) bad("\"value\" must be a finite number (it is clamped to [-1, 1])");
             e.kind = Kind::Axis;
             e.axis = *a;
             e.value = std::clamp(j["value"].get<float>(), -1.0f, 1.0f);

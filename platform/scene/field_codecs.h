@@ -230,6 +230,57 @@ struct FieldCodec<Ref<T>> {
     static std::string type_name() { return std::string("reference to ") + kind(); }
 };
 
+/// A plain struct (not a component) that declares `fields` as a behaviour does: read from an object
+/// of those keys, any of which may be left out, each through its own codec.
+template <class T>
+concept FieldStruct = std::is_class_v<T> && !std::is_base_of_v<Object, T> && requires { T::fields; };
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<FieldStruct<T>>> {
+    static void read(const Json& j, T& v, FieldReader& r) {
+        if (!j.is_object()) throw FieldError{"expected an object of " + keys() + ", got " + json_kind(j)};
+        const std::string base = r.pointer();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool known = false;
+            std::apply(
+                [&](const auto&... d) {
+                    auto one = [&](const auto& decl) {
+                        if (known || decl.name != it.key()) return;
+                        known = true;
+                        using M = std::remove_reference_t<decltype(v.*(decl.member))>;
+                        r.set_pointer(base + "/" + it.key());
+                        try {
+                            FieldCodec<M>::read(it.value(), v.*(decl.member), r);
+                        } catch (const FieldError& e) {
+                            throw FieldError{"\"" + it.key() + "\": " + e.message};
+                        }
+                    };
+                    (one(d), ...);
+                },
+                T::fields);
+            if (!known) throw FieldError{"unknown key \"" + it.key() + "\" (valid: " + keys() + ")"};
+        }
+        r.set_pointer(base);
+    }
+    static Json write(const T& v) {
+        Json out = Json::object();
+        std::apply(
+            [&](const auto&... d) {
+                ((out[std::string(d.name)] =
+                      FieldCodec<std::remove_cvref_t<decltype(v.*(d.member))>>::write(v.*(d.member))),
+                 ...);
+            },
+            T::fields);
+        return out;
+    }
+    static std::string type_name() { return "object of " + keys(); }
+    static std::string keys() {
+        std::string s;
+        std::apply([&](const auto&... d) { ((s += (s.empty() ? "" : ", ") + std::string(d.name)), ...); }, T::fields);
+        return s;
+    }
+};
+
 template <class T>
 struct FieldCodec<std::vector<T>, std::enable_if_t<SceneFieldType<T>>> {
     static void read(const Json& j, std::vector<T>& v, FieldReader& r) {

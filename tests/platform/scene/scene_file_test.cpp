@@ -48,11 +48,27 @@ struct AllFields : Behaviour {
         field("recorders", &AllFields::recorders), field("numbers", &AllFields::numbers)};
 };
 
+/// A plain struct with fields, read with the same codecs as a behaviour's.
+struct Gust {
+    float strength = 1;
+    int count = 2;
+    Mood mood = Mood::Calm;
+    static constexpr auto fields =
+        std::tuple{field("strength", &Gust::strength), field("count", &Gust::count), field("mood", &Gust::mood)};
+};
+
+struct Windy : Behaviour {
+    Gust gust;
+    std::vector<Gust> gusts;
+    static constexpr auto fields = std::tuple{field("gust", &Windy::gust), field("gusts", &Windy::gusts)};
+};
+
 class SceneFile : public ::testing::Test {
 protected:
     void SetUp() override {
         register_test_kinds();
         ComponentRegistry::instance().add<AllFields>("AllFields");
+        ComponentRegistry::instance().add<Windy>("Windy");
     }
     TestWorld tw;
 };
@@ -169,6 +185,38 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields"}]}],
                     "set": [{"object": "A", "component": "AllFields", "index": 4294967296, "fields": {"count": 1}}]})",
                 "<test scene>: /set/0/index: 4294967296 is out of range (0 to 1000000)"}));
+
+TEST_F(SceneFile, StructsThatDeclareFieldsReadThroughTheSameCodecs) {
+    tw.load(R"({"objects": [{"name": "W", "components": [{"type": "Windy", "gust": {"strength": 2.5, "mood": "Scared"},
+        "gusts": [{}, {"count": 7}]}]}]})");
+    const Windy& w = tw.get<Windy>("W");
+    EXPECT_EQ(w.gust.strength, 2.5f);
+    EXPECT_EQ(w.gust.count, 2);  // left out: the struct's own default
+    EXPECT_EQ(w.gust.mood, Mood::Scared);
+    ASSERT_EQ(w.gusts.size(), 2u);
+    EXPECT_EQ(w.gusts[1].count, 7);
+    EXPECT_EQ(FieldCodec<Gust>::write(w.gust), (nlohmann::json{{"strength", 2.5}, {"count", 2}, {"mood", "Scared"}}));
+    struct Case {
+        const char* gust;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({"strenght": 1})", "unknown key \"strenght\" (valid: strength, count, mood)"},
+             {R"({"strength": 1e39})", "\"strength\": 1e+39 is out of range"},
+             {R"({"count": 4294967296})", "\"count\": 4294967296 is out of range"},
+             {R"([1])", "expected an object of strength, count, mood, got a list"},
+         }) {
+        std::string error;
+        try {
+            tw.load(std::string(R"({"objects": [{"name": "W", "components": [{"type": "Windy", "gust": )") + c.gust + "}]}]}");
+        } catch (const SceneError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("/objects/0/components/0/gust: field \"gust\" of Windy: " + std::string(c.message)),
+                  std::string::npos)
+            << error;
+    }
+}
 
 TEST_F(SceneFile, MalformedFileNamesLineAndColumn) {
     TempDir dir;
