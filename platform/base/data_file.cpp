@@ -112,6 +112,7 @@ public:
         if (ex.id == 406) {
             // Point at the number itself, not past it.
             position_ = position >= token.size() ? position - token.size() + 1 : position;
+            huge_ = token;
             problem_ = "the number " + token + " is too large for any value";
         } else {
             // Keep the parser's own words, without its error code and position prefix.
@@ -128,6 +129,8 @@ public:
     std::size_t position() const { return position_; }
     const std::string& problem() const { return problem_; }
     bool over_count() const { return over_count_; }
+    /// The number too large for any value that stopped the parse, or empty.
+    const std::string& huge_number() const { return huge_; }
 
 private:
     bool count() {
@@ -140,6 +143,7 @@ private:
     std::size_t values_ = 0;
     std::size_t position_ = 0;
     std::string problem_;
+    std::string huge_;
     bool over_count_ = false;
 };
 
@@ -153,21 +157,30 @@ std::vector<unsigned char> read_binary_file(const fs::path& file, std::uintmax_t
     return read_regular<std::vector<unsigned char>>(file, max_bytes, label);
 }
 
-json parse_json(std::string_view text, const std::string& label) {
+json parse_json(std::string_view text, const std::string& label, bool huge_numbers_as_text) {
     if (std::size_t at = too_deep_at(text, limits::kJsonDepth); at != std::string_view::npos)
         throw DataError(label + ":" + line_col(text, at) + ": nested more than " + std::to_string(limits::kJsonDepth) +
                         " lists and objects deep");
-    json out;
-    CheckedSax sax(out);
-    bool ok = json::sax_parse(text, &sax);
-    if (sax.over_count())
-        throw DataError(label + ": holds more than " + std::to_string(limits::kJsonValues) + " values");
-    if (!ok || !sax.problem().empty()) {
+    std::string patched;
+    for (int retry = 0;; ++retry) {
+        json out;
+        CheckedSax sax(out);
+        bool ok = json::sax_parse(text, &sax);
+        if (sax.over_count())
+            throw DataError(label + ": holds more than " + std::to_string(limits::kJsonValues) + " values");
+        if (ok && sax.problem().empty()) return out;
         std::size_t at = sax.position() > 0 ? sax.position() - 1 : 0;
+        if (huge_numbers_as_text && !sax.huge_number().empty() && retry < 256) {
+            // Quote the number, so the document reads and its reader can set that one value aside.
+            std::string next(text);
+            next.replace(at, sax.huge_number().size(), "\"" + sax.huge_number() + "\"");
+            patched = std::move(next);
+            text = patched;
+            continue;
+        }
         throw DataError(label + ":" + line_col(text, at) + ": " +
                         (sax.problem().empty() ? std::string("malformed JSON") : sax.problem()));
     }
-    return out;
 }
 
 json read_json_data(const fs::path& file, const std::string& label) {

@@ -42,8 +42,9 @@ std::vector<unsigned char> read_binary_file(const std::filesystem::path& file,
 
 /// Parses JSON text; syntax errors, numbers no field can hold (1e999), nesting deeper than
 /// limits::kJsonDepth and documents of more than limits::kJsonValues values are DataErrors
-/// "<label>:<line>:<column>: <problem>".
-nlohmann::json parse_json(std::string_view text, const std::string& label);
+/// "<label>:<line>:<column>: <problem>". With `huge_numbers_as_text` a number no value can hold
+/// is read as the string of its digits instead, for a reader that sets single values aside.
+nlohmann::json parse_json(std::string_view text, const std::string& label, bool huge_numbers_as_text = false);
 /// read_data_file + parse_json.
 nlohmann::json read_json_data(const std::filesystem::path& file, const std::string& label = {});
 

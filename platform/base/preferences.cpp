@@ -101,7 +101,7 @@ void Preferences::unlock_io() {
 bool Preferences::read_file(Parsed& out, std::string& problem) const {
     json j;
     try {
-        j = parse_json(read_data_file(file_, kStoreBytes), file_.string());
+        j = parse_json(read_data_file(file_, kStoreBytes), file_.string(), true);
     } catch (const DataError& e) {
         problem = e.what();
         return false;

@@ -41,6 +41,12 @@ TEST(DataFile, ParserFailuresNameFileLineAndProblem) {
     }
 }
 
+TEST(DataFile, NumbersNoValueCanHoldCanBeReadAsTextForAReaderThatSetsThemAside) {
+    EXPECT_EQ(parse_json("{\"a\": [1e999, 2, -3e400]}", "f.json", true),
+              nlohmann::json::parse(R"({"a": ["1e999", 2, "-3e400"]})"));
+    EXPECT_THROW(parse_json("{\"a\": 1e999}", "f.json"), DataError);
+}
+
 TEST(DataFile, OnlyRegularFilesWithinTheLimitAreRead) {
     TempDir dir;
     std::ofstream(dir / "ok.json") << "{\"a\": 1}";

@@ -85,8 +85,7 @@ TEST_P(CorruptFile, IsKeptAsideAndTheStoreStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CorruptFile,
-                         ::testing::Values("{\"ints\": {\"doorone\": ", "[1, 2]", "\x01\x02garbage",
-                                           "{\"floats\": {\"breather_sound\": 1e999}}", ""));
+                         ::testing::Values("{\"ints\": {\"doorone\": ", "[1, 2]", "\x01\x02garbage", "", "{\"a\": 1e999 ]"));
 
 // A value the store cannot hold is set aside by itself, with a warning naming its key; the other
 // keys load, and the bad value is kept in the file rather than dropped.
@@ -129,6 +128,8 @@ TEST_P(BadValueFile, SetsAsideOnlyThatValue) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadValueFile,
                          ::testing::Values(BadValue{R"({"ints": {"doorone": 1}, "floats": {"breather_sound": 1e39}})", "breather_sound"},
+                                           BadValue{R"({"ints": {"doorone": 1}, "floats": {"breather_sound": -1e999}})", "breather_sound"},
+                                           BadValue{R"({"ints": {"doorone": 1, "llave": 1e999}})", "llave"},
                                            BadValue{R"({"ints": {"doorone": 1, "llave": 1099511627777}})", "llave"},
                                            BadValue{R"({"ints": {"doorone": 1, "llave": -2147483649}})", "llave"},
                                            BadValue{R"({"ints": {"doorone": 1, "llave": 18446744073709551615}})", "llave"},
