@@ -49,6 +49,9 @@ TEST(Bindings, BadFilesNameTheFileTheEntryAndTheProblem) {
     };
     const Case cases[] = {
         {R"({"axes": )", "b.json:1:10: malformed JSON"},
+        {R"({"axes": {"Horizontal": {"sensitivity": 1e999}}})", "b.json:1:41: the number 1e999 is too large for any value"},
+        {R"({"axes": {"Horizontal": {"sensitivity": 1e39}}})",
+         "b.json: axes[\"Horizontal\"].sensitivity: 1e+39 is out of range (0 to 1e+06)"},
         {R"([1, 2])", "b.json: top level: expected an object"},
         {R"({"axis": {}})", "b.json: axis: unknown section (sections: axes, buttons)"},
         {R"({"axes": {"Mouse Z": {}}})",

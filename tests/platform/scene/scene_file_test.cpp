@@ -255,6 +255,14 @@ TEST_F(SceneFile, NumbersAndNestingPastTheLimitsNameTheFile) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+    // A path the file system cannot hold is this file's error too, not a stray exception.
+    const auto long_name = dir / (std::string(300, 'n') + ".json");
+    try {
+        build_scene(tw.world(), long_name, "s", -1);
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(std::string(e.what()).find(long_name.string()), 0u) << e.what();
+    }
     // Object descriptions built from memory, not parsed from a file, are capped as well.
     nlohmann::json objects = nlohmann::json::array();
     nlohmann::json* level = &objects;
