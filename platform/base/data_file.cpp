@@ -191,11 +191,12 @@ json read_json_data(const fs::path& file, const std::string& label) {
 std::string json_kind_name(const json& j) {
     switch (j.type()) {
         case json::value_t::null: return "null";
-        case json::value_t::boolean: return "true/false";
+        case json::value_t::boolean: return "a boolean";
         case json::value_t::string: return "a string";
         case json::value_t::array: return "a list";
         case json::value_t::object: return "an object";
-        default: return "a number";
+        case json::value_t::number_float: return "a number";
+        default: return "a whole number";
     }
 }
 

@@ -11,17 +11,7 @@
 
 namespace dh {
 
-std::string json_kind(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::number_float: return "a number";
-        default: return "a whole number";
-    }
-}
+std::string json_kind(const Json& j) { return json_kind_name(j); }
 
 void read_floats(const Json& j, float* out, int n, const char* what) {
     if (!j.is_array()) throw FieldError{std::string("expected ") + what + ", got " + json_kind(j)};
