@@ -10,7 +10,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libgl1-mesa-dri libegl1 libepoxy-dev libstb-dev libbullet-dev libopenal-dev
   libglm-dev nlohmann-json3-dev libcli11-dev libgtest-dev libbenchmark-dev libtinygltf-dev
-  fonts-dejavu-core sox xvfb xauth
+  fonts-dejavu-core sox xvfb xauth clang
 )
 
 install_missing() {
@@ -46,8 +46,14 @@ case "$cmd" in
   test)
     install_missing
     build build-test -DCMAKE_BUILD_TYPE=Debug -DDH_SANITIZE=ON -DDH_BUILD_TESTS=ON -DDH_BUILD_BENCH=ON
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
     ctest --test-dir build-test --output-on-failure -j "$(nproc)" "$@"
+    # Each fuzz target for a few seconds (docs/fuzzing.md); needs clang.
+    if [ $# -eq 0 ] && command -v clang++ >/dev/null; then
+      build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+        -DDH_SANITIZE=ON -DDH_FUZZ=ON -DDH_BUILD_TESTS=OFF -DDH_BUILD_BENCH=OFF
+      ctest --test-dir build-fuzz --output-on-failure -L fuzz -j "$(nproc)"
+    fi
     ;;
   *)
     echo "usage: $0 play|run|test" >&2

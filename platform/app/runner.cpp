@@ -1,6 +1,7 @@
 #include "platform/app/runner.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/app/register_all.h"
 #include "platform/app/timeline.h"
 #include "platform/render/renderer.h"
+#include "platform/base/data_file.h"
 #include "platform/scene/application.h"
 #include "platform/scene/object_path.h"
 #include "platform/scene/registry.h"
@@ -37,6 +39,27 @@ fs::path default_data_root() {
 }
 
 namespace {
+
+// What a run can honour: a frame time a float clock still advances by, a frame count and a length
+// a run can reach, a screen a GL texture can hold.
+constexpr double kMinFrameTime = 1e-6;
+constexpr double kMaxFrameTime = 10;
+constexpr double kMaxRunSeconds = 1e7;
+constexpr std::uint64_t kMaxRunFrames = 1'000'000'000'000ull;
+constexpr int kMaxScreenSide = 16384;
+
+/// Reads "WxH" whole into w and h; the problem when it is malformed or absurd.
+std::string size_problem(const std::string& s, int& w, int& h) {
+    int a = 0, b = 0, used = 0;
+    if (std::sscanf(s.c_str(), "%6dx%6d%n", &a, &b, &used) != 2 || used != static_cast<int>(s.size()) ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == 'x'; }))
+        return "\"" + s + "\" is not a size WxH, such as 1280x720";
+    if (a < 1 || b < 1 || a > kMaxScreenSide || b > kMaxScreenSide)
+        return "\"" + s + "\": each side must be from 1 to " + std::to_string(kMaxScreenSide);
+    w = a;
+    h = b;
+    return {};
+}
 
 struct Watch {
     std::string spec, path;
@@ -108,12 +131,32 @@ void sample_watch(World& world, Watch& w) {
     world.trace().emit("watch", {{"watch", w.spec}, {"value", value}});
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
+/// Frame times in fixed memory however long the run: 1% wide bins from 1 us to 100 s.
+class FrameTimes {
+public:
+    void add(double ms) {
+        double x = std::log(std::max(ms, kLowMs) / kLowMs) / std::log(kStep);
+        bins_[std::min(static_cast<std::size_t>(x), bins_.size() - 1)]++;
+        ++count_;
+    }
+    /// The p-th fraction's frame time, to within a bin (1%).
+    double percentile(double p) const {
+        if (count_ == 0) return 0;
+        auto rank = static_cast<std::uint64_t>(p * static_cast<double>(count_ - 1) + 0.5);
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i < bins_.size(); ++i) {
+            seen += bins_[i];
+            if (seen > rank) return kLowMs * std::pow(kStep, static_cast<double>(i) + 0.5);
+        }
+        return kLowMs * std::pow(kStep, static_cast<double>(bins_.size()));
+    }
+
+private:
+    static constexpr double kLowMs = 1e-3;
+    static constexpr double kStep = 1.01;
+    std::array<std::uint64_t, 1852> bins_{};  // log(1e8) / log(1.01)
+    std::uint64_t count_ = 0;
+};
 
 }  // namespace
 
@@ -187,7 +230,7 @@ int run(const RunOptions& o) {
         if (trace_out.is_open()) trace_out.flush();  // a run that crashes keeps its trace so far
     });
 
-    std::vector<double> frame_ms;
+    FrameTimes frame_ms;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
         if (o.frames && world.time().frame() >= *o.frames) {
@@ -202,7 +245,7 @@ int run(const RunOptions& o) {
         double real = std::chrono::duration<double>(start - last).count();
         last = start;
         world.step(real);
-        if (o.stats) frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (o.stats) frame_ms.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (world.app().quit_requested()) {
             if (bot) bot->stop("the game quit");
             break;
@@ -212,8 +255,8 @@ int run(const RunOptions& o) {
     for (auto& s : world.subsystems()) s->shutdown(world);
     if (o.stats) {
         std::printf("frames %llu, frame time median %.3f ms, p99 %.3f ms\n",
-                    static_cast<unsigned long long>(world.time().frame()), percentile(frame_ms, 0.5),
-                    percentile(frame_ms, 0.99));
+                    static_cast<unsigned long long>(world.time().frame()), frame_ms.percentile(0.5),
+                    frame_ms.percentile(0.99));
         print_launch_stats(world);
     }
     return bot && bot->status() == Bot::Status::Failed ? 3 : 0;
@@ -232,7 +275,9 @@ int run_main(int argc, char** argv) {
         app.add_option("--seed", o.seed, "random seed");
         app.add_option("--development", o.development, "run as inside the development host (true/false)");
         app.add_option("--size", [&o](const CLI::results_t& r) {
-               return std::sscanf(r[0].c_str(), "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0;
+               if (std::string why = size_problem(r[0], o.width, o.height); !why.empty())
+                   throw CLI::ValidationError("--size", why);
+               return true;
            }, "screen size WxH")->type_name("WxH");
         app.add_option("--render-scale", o.render_scale, "draw the 3D view at this fraction of the screen size")
             ->check(CLI::Range(0.25f, 1.0f));
@@ -243,21 +288,34 @@ int run_main(int argc, char** argv) {
     common(cli, play);
     CLI::App* run_cmd = cli.add_subcommand("run", "run a scene without a window (automation)");
     common(*run_cmd, headless);
-    auto seconds_check = [](bool zero_ok) {
+    // Seconds within [lo, hi]; lo 0 also allows 0.
+    auto seconds_check = [](double lo, double hi) {
         return CLI::Validator(
-            [zero_ok](std::string& s) -> std::string {
+            [lo, hi](std::string& s) -> std::string {
                 char* end = nullptr;
                 double v = std::strtod(s.c_str(), &end);
-                if (end != s.c_str() && *end == '\0' && std::isfinite(v) && (v > 0 || (zero_ok && v == 0))) return {};
-                return "\"" + s + "\" is not a " + (zero_ok ? "non-negative" : "positive") + " number of seconds";
+                bool number = end != s.c_str() && *end == '\0' && std::isfinite(v);
+                if (number && v >= lo && v <= hi && (v > 0 || lo == 0)) return {};
+                if (!number || v < 0 || (v == 0 && lo > 0))
+                    return "\"" + s + "\" is not a " + (lo == 0 ? "non-negative" : "positive") + " number of seconds";
+                return "\"" + s + "\" seconds is outside " + format_number(lo) + " to " + format_number(hi);
             },
             "SECONDS");
     };
     auto* secs = run_cmd->add_option("--seconds", headless.seconds, "run for this many seconds of unscaled time")
-                     ->check(seconds_check(true));
-    auto* frames = run_cmd->add_option("--frames", headless.frames, "run for this many frames");
+                     ->check(seconds_check(0, kMaxRunSeconds));
+    auto* frames = run_cmd->add_option("--frames", headless.frames, "run for this many frames")
+                       ->check(CLI::Validator(
+                           [](std::string& s) -> std::string {
+                               bool digits = !s.empty() && s.size() <= 13 &&
+                                             std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+                               if (digits && std::stoull(s) <= kMaxRunFrames) return {};
+                               return "\"" + s + "\" is not a frame count from 0 to " + std::to_string(kMaxRunFrames);
+                           },
+                           "FRAMES"));
     secs->excludes(frames);
-    run_cmd->add_option("--dt", headless.dt, "fixed frame time in seconds")->check(seconds_check(false));
+    run_cmd->add_option("--dt", headless.dt, "fixed frame time in seconds")
+        ->check(seconds_check(kMinFrameTime, kMaxFrameTime));
     run_cmd->add_option("--input", headless.input, "input timeline (JSON)")->check(CLI::ExistingFile);
     run_cmd->add_option("--trace", headless.trace, "write the trace (JSON lines) here");
     run_cmd->add_option("--watch", headless.watch, "OBJECT_PATH:Behaviour.field to trace on change");
@@ -292,6 +350,11 @@ int run_main(int argc, char** argv) {
             return 2;
         }
         if (!headless.bot.empty() && !headless.dt) headless.dt = kBotFrameTime;
+        if (headless.seconds && headless.dt && *headless.seconds / *headless.dt > static_cast<double>(kMaxRunFrames)) {
+            std::cerr << "dreadhouse run: --seconds " << *headless.seconds << " at --dt " << *headless.dt
+                      << " would need more than " << kMaxRunFrames << " frames\n";
+            return 2;
+        }
         return run(headless);
     }
     register_all();  // the render module registers the window loop

@@ -1,10 +1,9 @@
 #include "platform/app/timeline.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/base/data_file.h"
 
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object_path.h"
@@ -16,11 +15,11 @@ namespace dh {
 using nlohmann::json;
 
 Timeline Timeline::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw TimelineError(file.string() + ": cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string());
+    try {
+        return parse(read_data_file(file), file.string());
+    } catch (const DataError& e) {
+        throw TimelineError(e.what());
+    }
 }
 
 Timeline Timeline::parse(const std::string& text, const std::string& label) {
@@ -28,9 +27,9 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
     tl.label_ = label;
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw TimelineError(label + ": malformed JSON: " + e.what());
+        doc = parse_json(text, label);
+    } catch (const DataError& e) {
+        throw TimelineError(e.what());
     }
     const json* list = &doc;
     if (doc.is_object()) {
@@ -47,10 +46,11 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
         Event e;
         if (j.contains("t") && j.contains("frame")) bad("give \"t\" or \"frame\", not both");
         if (j.contains("t")) {
-            if (!j["t"].is_number() || j["t"].get<double>() < 0) bad("\"t\" must be a number of seconds from 0");
+            if (!finite_problem(j["t"], 0, 1e9).empty()) bad("\"t\" must be a number of seconds from 0");
             e.t = j["t"].get<double>();
         } else if (j.contains("frame")) {
-            if (!j["frame"].is_number_integer() || j["frame"].get<std::int64_t>() < 1) bad("\"frame\" must be a frame number from 1");
+            if (!j["frame"].is_number_integer() || !integer_problem(j["frame"], 1, 1'000'000'000'000).empty())
+                bad("\"frame\" must be a frame number from 1");
             e.frame = j["frame"].get<std::int64_t>();
         } else {
             bad("needs \"t\" (seconds) or \"frame\"");
@@ -77,6 +77,7 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             auto a = axis_from_name(name);
             if (!a) bad("unknown axis \"" + name + "\" (axes: Horizontal, Vertical, Mouse X, Mouse Y)");
             if (!j.contains("value") || !j["value"].is_number()) bad("an axis event needs \"value\"");
+            if (!finite_problem(j["value"], -1e30, 1e30).empty()) bad("\"value\" must be a finite number (it is clamped to [-1, 1])");
             e.kind = Kind::Axis;
             e.axis = *a;
             e.value = std::clamp(j["value"].get<float>(), -1.0f, 1.0f);
@@ -90,14 +91,16 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
         } else if (j.contains("pointer_button") || j.contains("pad_button")) {
             bool pad = j.contains("pad_button");
             const json& v = j[pad ? "pad_button" : "pointer_button"];
-            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() >= (pad ? Input::kPadButtons : Input::kPointerButtons))
+            if (!v.is_number_integer() || !integer_problem(v, 0, (pad ? Input::kPadButtons : Input::kPointerButtons) - 1).empty())
                 bad("button index out of range");
             e.kind = pad ? Kind::PadButton : Kind::PointerButton;
             e.index = v.get<int>();
             e.down = down();
         } else if (j.contains("pointer")) {
             const json& p = j["pointer"];
-            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) bad("\"pointer\" must be [x, y]");
+            if (!p.is_array() || p.size() != 2 || !finite_problem(p[0], -1e6, 1e6).empty() ||
+                !finite_problem(p[1], -1e6, 1e6).empty())
+                bad("\"pointer\" must be [x, y]");
             e.kind = Kind::Pointer;
             e.pointer = {p[0].get<float>(), p[1].get<float>()};
         } else if (j.contains("call")) {

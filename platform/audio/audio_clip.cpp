@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -33,9 +32,11 @@ std::uint16_t read_u16(const unsigned char* p) {
 }
 
 std::vector<unsigned char> read_bytes(const fs::path& file, const std::string& label) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError(label + ": cannot open the file");
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    try {
+        return read_binary_file(file, limits::kBinaryFileBytes, label);
+    } catch (const DataError& e) {
+        throw AssetError(e.what());
+    }
 }
 
 std::int16_t to_i16(double v) {
@@ -162,15 +163,7 @@ std::shared_ptr<AudioClip> load_audio_clip(const nlohmann::json& value, AssetLib
     if (ends_with(path, ".ogg")) return read_ogg_file(file, path);
     if (ends_with(path, ".json")) {
         if (const nlohmann::json* read_ahead = assets.prefetched_json(file)) return synthesize_clip(*read_ahead, path);
-        std::ifstream in(file);
-        if (!in) throw AssetError(path + ": cannot open the file");
-        nlohmann::json recipe;
-        try {
-            recipe = nlohmann::json::parse(in);
-        } catch (const nlohmann::json::parse_error& e) {
-            throw AssetError(path + ": malformed JSON: " + e.what());
-        }
-        return synthesize_clip(recipe, path);
+        return synthesize_clip(assets.read_json(path), path);
     }
     throw AssetError(path + ": unknown audio file type (expected .json, .wav or .ogg)");
 }

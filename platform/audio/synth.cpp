@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/base/data_file.h"
 #include "platform/base/random.h"
 #include "platform/scene/assets.h"
 
@@ -25,29 +26,12 @@ using json = nlohmann::json;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kMaxSeconds = 600;
+constexpr std::uint64_t kMaxWorkSamples = 64'000'000;  // about 22 minutes of sound at 48 kHz
 constexpr double kLn1000 = 6.907755278982137;  // e^-kLn1000 is -60 dB
 
-struct RecipeError {
-    std::string pointer;
-    std::string message;
-};
+std::string kind_of(const json& j) { return json_kind_name(j); }
 
-std::string kind_of(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "true/false";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "a list";
-        case json::value_t::object: return "an object";
-        default: return "a number";
-    }
-}
-
-std::string fmt(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+std::string fmt(double v) { return format_number(v); }
 
 std::uint64_t mix_seed(std::uint64_t a, std::uint64_t b) {
     std::uint64_t z = a + 0x9E3779B97F4A7C15ull * (b + 1);
@@ -87,67 +71,22 @@ private:
     std::vector<std::pair<double, double>> points_;
 };
 
-/// A JSON value with its pointer, for checked reading and messages.
-class Node {
+/// The data reader's checked node, with the recipe's curves.
+class Node : public DataNode {
 public:
-    Node(const json& j, std::string pointer) : j_(&j), ptr_(std::move(pointer)) {}
+    Node(DataNode n) : DataNode(std::move(n)) {}
 
-    const json& value() const { return *j_; }
-    const std::string& pointer() const { return ptr_; }
-    [[noreturn]] void fail(const std::string& message) const { throw RecipeError{ptr_.empty() ? "/" : ptr_, message}; }
-
-    bool has(const char* key) const { return j_->is_object() && j_->contains(key); }
-    Node operator[](const char* key) const {
-        if (!has(key)) fail(std::string("needs \"") + key + "\"");
-        return Node(j_->at(key), ptr_ + "/" + key);
-    }
-    Node operator[](std::size_t i) const { return Node(j_->at(i), ptr_ + "/" + std::to_string(i)); }
-    Node operator[](int i) const { return (*this)[static_cast<std::size_t>(i)]; }
-    std::size_t size() const { return j_->size(); }
-
-    void expect_object(const char* what) const {
-        if (!j_->is_object()) fail(std::string("expected ") + what + " (an object), got " + kind_of(*j_));
-    }
-    void expect_list(const char* what) const {
-        if (!j_->is_array()) fail(std::string("expected ") + what + " (a list), got " + kind_of(*j_));
-    }
-    /// Fails on any key not in `keys`, listing the valid ones.
-    void allow(std::initializer_list<const char*> keys) const {
-        for (auto it = j_->begin(); it != j_->end(); ++it) {
-            bool ok = false;
-            for (const char* k : keys) ok = ok || it.key() == k;
-            if (ok) continue;
-            std::string valid;
-            for (const char* k : keys) valid += (valid.empty() ? "" : ", ") + std::string(k);
-            Node((*j_)[it.key()], ptr_ + "/" + it.key()).fail("unknown key \"" + it.key() + "\" (valid: " + valid + ")");
-        }
-    }
-
-    double as_number(double lo, double hi) const {
-        if (!j_->is_number()) fail("expected a number, got " + kind_of(*j_));
-        double v = j_->get<double>();
-        if (!std::isfinite(v) || v < lo || v > hi) fail(fmt(v) + " is out of range (" + fmt(lo) + " to " + fmt(hi) + ")");
-        return v;
-    }
-    double number(const char* key, double def, double lo, double hi) const {
-        return has(key) ? (*this)[key].as_number(lo, hi) : def;
-    }
-    double required(const char* key, double lo, double hi) const {
-        if (!has(key)) fail(std::string("needs \"") + key + "\"");
-        return (*this)[key].as_number(lo, hi);
-    }
+    Node operator[](const char* key) const { return DataNode::operator[](key); }
+    Node operator[](std::size_t i) const { return DataNode::operator[](i); }
+    Node operator[](int i) const { return DataNode::operator[](i); }
     int integer(const char* key, int def, int lo, int hi) const {
-        if (!has(key)) return def;
-        Node n = (*this)[key];
-        double v = n.as_number(lo, hi);
-        if (v != std::floor(v)) n.fail("expected a whole number, got " + fmt(v));
-        return static_cast<int>(v);
+        return static_cast<int>(DataNode::integer(key, def, lo, hi));
     }
     /// A number, or a list of [time, value] pairs with times in increasing order.
     Curve as_curve(double lo, double hi) const {
-        if (j_->is_number()) return Curve(as_number(lo, hi));
-        if (!j_->is_array() || j_->empty())
-            fail("expected a number or a list of [time, value] pairs, got " + kind_of(*j_));
+        if (value().is_number()) return Curve(as_number(lo, hi));
+        if (!value().is_array() || value().empty())
+            fail("expected a number or a list of [time, value] pairs, got " + kind_of(value()));
         std::vector<std::pair<double, double>> pts;
         for (std::size_t i = 0; i < size(); ++i) {
             Node p = (*this)[i];
@@ -162,24 +101,6 @@ public:
     Curve curve(const char* key, double def, double lo, double hi) const {
         return has(key) ? (*this)[key].as_curve(lo, hi) : Curve(def);
     }
-    std::string choice(const char* key, const char* def, std::initializer_list<const char*> options) const {
-        if (!has(key)) {
-            if (!def) fail(std::string("needs \"") + key + "\"");
-            return def;
-        }
-        Node n = (*this)[key];
-        std::string valid;
-        for (const char* o : options) valid += (valid.empty() ? "" : ", ") + std::string(o);
-        if (!n.value().is_string()) n.fail("expected one of " + valid + ", got " + kind_of(n.value()));
-        std::string s = n.value().get<std::string>();
-        for (const char* o : options)
-            if (s == o) return s;
-        n.fail("unknown value \"" + s + "\" (valid: " + valid + ")");
-    }
-
-private:
-    const json* j_;
-    std::string ptr_;
 };
 
 /// How one rendering of a layer differs from its recipe: pitch, gain, seed, a note's length.
@@ -194,9 +115,19 @@ using Buffer = std::vector<float>;
 
 struct Renderer {
     int rate;
+    /// Samples rendered so far, by every layer and repeat: nested repeats multiply.
+    mutable std::uint64_t work = 0;
 
     std::size_t samples(double seconds) const {
         return static_cast<std::size_t>(std::llround(std::max(0.0, seconds) * rate));
+    }
+
+    /// Counts `n` samples as rendered and fails when they, or `ahead` more, pass the limit.
+    void spend(const Node& at, std::size_t n, double ahead) const {
+        work += n;
+        if (static_cast<double>(work) + ahead > static_cast<double>(kMaxWorkSamples))
+            at.fail("the recipe renders more than " + std::to_string(kMaxWorkSamples) +
+                    " samples in all its layers and repeats; use fewer or shorter repeats");
     }
 
     // ---- lengths ----
@@ -299,6 +230,9 @@ struct Renderer {
             return v;
         };
         std::vector<double> gains = list("gains", 0, 16), pitches = list("pitches", 1.0 / 64, 64);
+        // Refuse before rendering what the repeats would certainly exceed.
+        const double one_len = own_length(n, avail > 0 ? avail - start : avail, inst) + n.number("tail", 0, 0, 60);
+        spend(n, 0, static_cast<double>(count) * static_cast<double>(samples(one_len)));
         Random rng(mix_seed(seed, 77));
         for (int i = 0; i < count; ++i) {
             Instance one = inst;
@@ -317,6 +251,7 @@ struct Renderer {
         double len = own_length(n, avail, inst);
         double tail = n.number("tail", 0, 0, 60);
         std::size_t content = samples(len);
+        spend(n, samples(len + tail), 0);
         Buffer buf(samples(len + tail), 0.0f);
         if (type == "tone") tone(n, inst, buf, content);
         else if (type == "partials") partials(n, inst, buf, content);
@@ -569,6 +504,7 @@ struct Renderer {
         for (; i < name.size(); ++i) {
             if (name[i] < '0' || name[i] > '9') where.fail("\"" + name + "\" is not a note");
             octave = octave * 10 + (name[i] - '0');
+            if (octave > 99) where.fail("\"" + name + "\": the octave is out of range (-99 to 99)");
         }
         if (neg) octave = -octave;
         int midi = 12 * (octave + 1) + s;
@@ -930,7 +866,7 @@ double Renderer::notes_beats(const Node& n, std::vector<std::pair<std::vector<do
 
 SynthResult synthesize(const nlohmann::json& recipe, const std::string& where) {
     try {
-        Node root(recipe, "");
+        Node root(DataNode(recipe, where));
         root.expect_object("a sound recipe");
         root.allow({"rate", "length", "seed", "peak", "loop", "layers", "effects", "comment", "caption"});
         Renderer r{static_cast<int>(root.number("rate", 48000, 8000, 96000))};
@@ -977,8 +913,8 @@ SynthResult synthesize(const nlohmann::json& recipe, const std::string& where) {
         float k = static_cast<float>(target / peak);
         for (float& v : mix) v *= k;
         return SynthResult{std::move(mix), r.rate, loop > 0};
-    } catch (const RecipeError& e) {
-        throw AssetError(where + ": " + e.pointer + ": " + e.message);
+    } catch (const DataError& e) {
+        throw AssetError(e.what());
     } catch (const nlohmann::json::exception& e) {
         throw AssetError(where + ": " + e.what());
     }

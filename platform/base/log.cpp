@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/base/data_file.h"
+
 namespace dh {
 
 const char* to_string(LogLevel level) {
@@ -17,7 +19,7 @@ const char* to_string(LogLevel level) {
 
 void Log::write(LogLevel level, std::string_view text) {
     auto [frame, time] = clock_ ? clock_() : std::pair<std::uint64_t, double>{0, 0.0};
-    Line line{level, frame, time, std::string(text)};
+    Line line{level, frame, time, valid_utf8(text)};
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "[%llu %.3f] %s: ", static_cast<unsigned long long>(frame), time,
                   to_string(level));

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/base/data_file.h"
 
 namespace dh {
 
@@ -199,6 +198,7 @@ private:
 
     float number(const json& v, const std::string& at) const {
         if (!v.is_number() || v.get<double>() < 0) fail(at, "expected a number of at least 0");
+        if (std::string why = finite_problem(v, 0, 1e6); !why.empty()) fail(at, why);
         return v.get<float>();
     }
 
@@ -285,9 +285,9 @@ InputBindings InputBindings::defaults() {
 InputBindings InputBindings::parse(const std::string& text, const std::string& label) {
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw BindingsError(label + ": malformed JSON: " + e.what());
+        doc = parse_json(text, label);
+    } catch (const DataError& e) {
+        throw BindingsError(e.what());
     }
     InputBindings out = defaults();
     Reader(label).read(doc, out);
@@ -295,11 +295,13 @@ InputBindings InputBindings::parse(const std::string& text, const std::string& l
 }
 
 InputBindings InputBindings::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw BindingsError(file.string() + ": cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string());
+    std::string text;
+    try {
+        text = read_data_file(file);
+    } catch (const DataError& e) {
+        throw BindingsError(e.what());
+    }
+    return parse(text, file.string());
 }
 
 float ramp_axis(float value, float target, float dt, const AxisBinding& b) {

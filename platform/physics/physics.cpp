@@ -56,7 +56,7 @@ void Physics::read_collision_matrix(const Json& section, const std::string& file
                 auto index = Layers::index_of(l.get<std::string>());
                 if (!index) fail(here, "unknown layer \"" + l.get<std::string>() + "\"");
                 layer[k] = *index;
-            } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) {
+            } else if (l.is_number_integer() && integer_problem(l, 0, 31).empty()) {
                 layer[k] = l.get<int>();
             } else {
                 fail(here, "expected a layer name or a number from 0 to 31");

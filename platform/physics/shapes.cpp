@@ -19,12 +19,13 @@ void FieldCodec<PositiveFloat>::read(const Json& j, PositiveFloat& v, FieldReade
     if (!j.is_number()) throw FieldError{"expected a number above 0, got " + json_kind(j)};
     const double x = j.get<double>();
     if (!(x > 0)) throw FieldError{"expected a number above 0, got " + j.dump()};
+    if (std::string why = finite_problem(j, 0, std::numeric_limits<float>::max()); !why.empty()) throw FieldError{why};
     v.value = static_cast<float>(x);
 }
 
 void FieldCodec<PositiveVec3>::read(const Json& j, PositiveVec3& v, FieldReader&) {
     Vec3 out;
-    read_floats(j, &out.x, 3, "[x, y, z]");
+    read_floats(j, &out.x, 3, "[x, y, z]");  // finite floats
     if (!(out.x > 0 && out.y > 0 && out.z > 0))
         throw FieldError{"every component must be above 0, got " + j.dump()};
     v = out;

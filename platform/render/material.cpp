@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "platform/scene/fields.h"
+
 namespace dh {
 
 namespace {
@@ -45,21 +47,26 @@ const char* Material::kind_names() { return "lit, unlit, transparent, sky"; }
 
 namespace {
 
-Color read_color(const nlohmann::json& c, const std::string& where, const std::string& key) {
-    if (!c.is_array() || (c.size() != 3 && c.size() != 4))
-        throw AssetError(where + ": colour \"" + key + "\" must be [r, g, b] or [r, g, b, a]");
-    float ch[4] = {0, 0, 0, 1};
-    for (std::size_t i = 0; i < c.size(); ++i) {
-        if (!c[i].is_number()) throw AssetError(where + ": colour \"" + key + "\" must hold numbers");
-        ch[i] = c[i].get<float>();
+/// Colours as scene fields write them: [r, g, b], [r, g, b, a], "#rrggbb" or "#rrggbbaa".
+Color read_color(const nlohmann::json& c, AssetLibrary& assets, const std::string& where, const std::string& key) {
+    Color out;
+    FieldReader reader(nullptr, assets, where);
+    try {
+        FieldCodec<Color>::read(c, out, reader);
+    } catch (const FieldError& e) {
+        throw AssetError(where + ": colour \"" + key + "\": " + e.message);
     }
-    return {ch[0], ch[1], ch[2], ch[3]};
+    return out;
 }
 
 Vec2 read_vec2(const nlohmann::json& v, const std::string& where, const std::string& what) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-        throw AssetError(where + ": " + what + " must be [u, v]");
-    return {v[0].get<float>(), v[1].get<float>()};
+    Vec2 out;
+    try {
+        read_floats(v, &out.x, 2, "[u, v]");
+    } catch (const FieldError& e) {
+        throw AssetError(where + ": " + what + ": " + e.message);
+    }
+    return out;
 }
 
 std::shared_ptr<Material> material_from(const nlohmann::json& j, AssetLibrary& assets, const std::string& where,
@@ -82,11 +89,12 @@ std::shared_ptr<Material> material_from(const nlohmann::json& j, AssetLibrary& a
     else if (kind == "transparent") mk = MaterialKind::Transparent;
     else if (kind == "sky") mk = MaterialKind::Sky;
     else throw AssetError(where + ": unknown material kind \"" + kind + "\" (kinds: " + Material::kind_names() + ")");
+    if (j.contains("name") && !j["name"].is_string()) throw AssetError(where + ": \"name\" must be a string");
     auto m = std::make_shared<Material>(mk, j.value("name", name));
     if (mk == MaterialKind::Sky) m->set_color("_Tint", {0.5f, 0.5f, 0.5f, 0.5f});
     if (j.contains("colors")) {
         if (!j["colors"].is_object()) throw AssetError(where + ": \"colors\" must map property names to colours");
-        for (auto& [k, v] : j["colors"].items()) m->set_color(k, read_color(v, where, k));
+        for (auto& [k, v] : j["colors"].items()) m->set_color(k, read_color(v, assets, where, k));
     }
     if (j.contains("textures")) {
         if (!j["textures"].is_object()) throw AssetError(where + ": \"textures\" must map property names to textures");
@@ -116,7 +124,8 @@ std::shared_ptr<Material> material_from(const nlohmann::json& j, AssetLibrary& a
     flag("depth_test", m->depth_test);
     flag("fog", m->fog);
     if (j.contains("order")) {
-        if (!j["order"].is_number_integer()) throw AssetError(where + ": \"order\" must be a whole number");
+        if (std::string why = integer_problem(j["order"], -1'000'000, 1'000'000); !why.empty())
+            throw AssetError(where + ": \"order\": " + why);
         m->order = j["order"].get<int>();
     }
     if (j.contains("blend")) {

@@ -1,6 +1,7 @@
 #include "platform/render/mesh.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 
@@ -236,6 +237,8 @@ std::vector<V> read_rows(const nlohmann::json& j, const std::string& where, cons
         for (int k = 0; k < N; ++k) {
             if (!a[i][k].is_number())
                 throw AssetError(where + ": " + key + "[" + std::to_string(i) + "] must hold numbers");
+            if (std::string why = finite_problem(a[i][k], -1e9, 1e9); !why.empty())
+                throw AssetError(where + ": " + key + "[" + std::to_string(i) + "][" + std::to_string(k) + "]: " + why);
             v[k] = a[i][k].get<float>();
         }
         out.push_back(v);
@@ -249,6 +252,8 @@ std::shared_ptr<Mesh> mesh_from_arrays(const nlohmann::json& j, const std::strin
             k != "name")
             throw AssetError(where + ": unknown key \"" + k +
                              "\" (expected vertices, normals, uvs, tangents, colors, triangles, name)");
+    if (j.contains("name") && !j["name"].is_string())
+        throw AssetError(where + ": \"name\" must be a string, got " + json_kind_name(j["name"]));
     auto m = std::make_shared<Mesh>(j.value("name", std::string("mesh")));
     auto verts = read_rows<3, Vec3>(j, where, "vertices");
     auto normals = read_rows<3, Vec3>(j, where, "normals");
@@ -266,7 +271,8 @@ std::shared_ptr<Mesh> mesh_from_arrays(const nlohmann::json& j, const std::strin
     if (j.contains("triangles")) {
         if (!j["triangles"].is_array()) throw AssetError(where + ": \"triangles\" must be a list of indices");
         for (const auto& t : j["triangles"]) {
-            if (!t.is_number_integer()) throw AssetError(where + ": \"triangles\" must hold whole numbers");
+            if (!t.is_number_integer() || !integer_problem(t, 0, std::numeric_limits<std::int32_t>::max()).empty())
+                throw AssetError(where + ": \"triangles\" must hold whole numbers from 0, got " + t.dump());
             tris.push_back(t.get<std::int32_t>());
         }
     }

@@ -10,7 +10,8 @@ namespace dh {
 
 void MeshGrid::on_create() {
     if (!mesh) mesh = Mesh::primitive("box");
-    int n = std::clamp(count, 0, std::max(columns, 0) * std::max(rows, 0));
+    const int columns = this->columns, rows = this->rows;
+    int n = std::clamp(static_cast<int>(count), 0, columns * rows);
     Vec2 origin(-0.5f * static_cast<float>(columns - 1) * spacing.x, 0.5f * static_cast<float>(rows - 1) * spacing.y);
     for (int i = 0; i < n; ++i) {
         int c = i % columns, r = i / columns;

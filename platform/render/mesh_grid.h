@@ -14,9 +14,10 @@ namespace dh {
 
 class MeshGrid : public Component {
 public:
-    int count = 1000;
-    int columns = 40;
-    int rows = 40;
+    /// At most 100,000 cells of a grid at most 1,000 by 1,000; larger values stop the load.
+    BoundedInt<0, 100'000> count = 1000;
+    BoundedInt<1, 1'000> columns = 40;
+    BoundedInt<1, 1'000> rows = 40;
     /// Distance between cell centres along x and y.
     Vec2 spacing{1, 1};
     /// Scale of each copy.

@@ -13,6 +13,7 @@ namespace dh {
 void FieldCodec<TileSize>::read(const Json& j, TileSize& v, FieldReader&) {
     if (!j.is_number()) throw FieldError{"expected a number above 0, got " + json_kind(j)};
     if (!(j.get<double>() > 0)) throw FieldError{"expected a number above 0, got " + j.dump()};
+    if (std::string why = finite_problem(j, 0, 1e6); !why.empty()) throw FieldError{why};
     v.value = j.get<float>();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <cmath>
 #include <stdexcept>
 
@@ -164,6 +165,14 @@ namespace {
 std::shared_ptr<Texture> load_png(const AssetLibrary& assets, const std::string& path) {
     std::vector<unsigned char> bytes = assets.read_bytes(path);
     int w = 0, h = 0, n = 0;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw AssetError(path + ": the file is too large for an image");
+    // The header is checked before decoding: a small file may describe a huge image.
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n))
+        throw AssetError(path + ": not a readable image (" + std::string(stbi_failure_reason()) + ")");
+    if (w > Texture::kMaxSide || h > Texture::kMaxSide)
+        throw AssetError(path + ": the image is " + std::to_string(w) + "x" + std::to_string(h) + ", more than " +
+                         std::to_string(Texture::kMaxSide) + " on a side");
     unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!data) throw AssetError(path + ": not a readable image (" + std::string(stbi_failure_reason()) + ")");
     std::vector<std::uint8_t> px(data, data + static_cast<std::size_t>(w) * h * 4);
@@ -197,15 +206,18 @@ std::shared_ptr<Texture> load_texture(const nlohmann::json& value, AssetLibrary&
         int size = 128, scale = 0;
         std::uint32_t seed = 1;
         if (value.contains("size")) {
-            need(value["size"].is_number_integer(), "\"size\" must be a whole number");
+            need(value["size"].is_number_integer() && integer_problem(value["size"], 1, Texture::kMaxProceduralSide).empty(),
+                 "\"size\" must be a whole number from 1 to " + std::to_string(Texture::kMaxProceduralSide));
             size = value["size"].get<int>();
         }
         if (value.contains("scale")) {
-            need(value["scale"].is_number_integer() && value["scale"].get<int>() > 0, "\"scale\" must be a positive whole number");
+            need(value["scale"].is_number_integer() && integer_problem(value["scale"], 1, 1 << 20).empty(),
+                 "\"scale\" must be a positive whole number");
             scale = value["scale"].get<int>();
         }
         if (value.contains("seed")) {
-            need(value["seed"].is_number_unsigned(), "\"seed\" must be a whole number of 0 or more");
+            need(value["seed"].is_number_unsigned() && integer_problem(value["seed"], 0, 0xFFFFFFFFll).empty(),
+                 "\"seed\" must be a whole number from 0 to 4294967295");
             seed = value["seed"].get<std::uint32_t>();
         }
         std::vector<Color> colors;
@@ -215,7 +227,7 @@ std::shared_ptr<Texture> load_texture(const nlohmann::json& value, AssetLibrary&
                 need(c.is_array() && (c.size() == 3 || c.size() == 4), "each colour must be [r, g, b] or [r, g, b, a]");
                 float ch[4] = {0, 0, 0, 1};
                 for (std::size_t i = 0; i < c.size(); ++i) {
-                    need(c[i].is_number(), "colour channels must be numbers");
+                    need(c[i].is_number() && finite_problem(c[i], -1e6, 1e6).empty(), "colour channels must be numbers");
                     ch[i] = c[i].get<float>();
                 }
                 colors.push_back({ch[0], ch[1], ch[2], ch[3]});

@@ -19,6 +19,10 @@ namespace dh {
 class Texture : public Asset {
 public:
     static constexpr const char* kAssetKind = "texture";
+    /// The largest image side decoded (checked in the file's header first), and the largest
+    /// procedural texture.
+    static constexpr int kMaxSide = 8192;
+    static constexpr int kMaxProceduralSide = 4096;
 
     enum class Filter { Nearest, Linear };
     enum class Wrap { Repeat, Clamp };

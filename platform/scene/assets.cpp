@@ -55,8 +55,8 @@ nlohmann::json AssetLibrary::read_json(const std::string& path) const {
     if (const nlohmann::json* doc = prefetched_json(file)) return *doc;
     if (!fs::exists(file)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
     try {
-        return read_json_file(file);
-    } catch (const SceneError& e) {
+        return read_json_data(file);
+    } catch (const DataError& e) {
         throw AssetError(e.what());
     }
 }
@@ -64,9 +64,12 @@ nlohmann::json AssetLibrary::read_json(const std::string& path) const {
 std::vector<unsigned char> AssetLibrary::read_bytes(const std::string& path) const {
     fs::path file = resolve(path);
     if (const auto* bytes = prefetched(file)) return *bytes;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!fs::exists(file)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
+    try {
+        return read_binary_file(file, limits::kBinaryFileBytes, path);
+    } catch (const DataError& e) {
+        throw AssetError(e.what());
+    }
 }
 
 void AssetLibrary::add_prefetched(const fs::path& file, std::vector<unsigned char> bytes) {

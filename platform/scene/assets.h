@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/data_file.h"
+
 namespace dh {
 
 /// Base of everything loaded by path.
@@ -43,8 +45,8 @@ public:
 };
 
 /// A missing or unreadable asset; the message names the file and the problem.
-struct AssetError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct AssetError : DataError {
+    using DataError::DataError;
 };
 
 class AssetLibrary {

@@ -1,6 +1,9 @@
 #include "platform/scene/fields.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/scene/object.h"
 #include "platform/scene/object_path.h"
@@ -9,27 +12,20 @@
 
 namespace dh {
 
-std::string json_kind(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::number_float: return "a number";
-        default: return "a whole number";
-    }
-}
+std::string json_kind(const Json& j) { return json_kind_name(j); }
 
 void read_floats(const Json& j, float* out, int n, const char* what) {
     if (!j.is_array()) throw FieldError{std::string("expected ") + what + ", got " + json_kind(j)};
     if (j.size() != static_cast<std::size_t>(n))
         throw FieldError{std::string("expected ") + what + ", got a list of " + std::to_string(j.size())};
     for (int i = 0; i < n; ++i) {
-        if (!j[static_cast<std::size_t>(i)].is_number())
-            throw FieldError{std::string("expected ") + what + ": element " + std::to_string(i) + " is " +
-                             json_kind(j[static_cast<std::size_t>(i)])};
-        out[i] = j[static_cast<std::size_t>(i)].get<float>();
+        const Json& e = j[static_cast<std::size_t>(i)];
+        if (!e.is_number())
+            throw FieldError{std::string("expected ") + what + ": element " + std::to_string(i) + " is " + json_kind(e)};
+        constexpr double most = std::numeric_limits<float>::max();
+        if (std::string p = finite_problem(e, -most, most); !p.empty())
+            throw FieldError{std::string("expected ") + what + ": element " + std::to_string(i) + ": " + p};
+        out[i] = static_cast<float>(e.get<double>());
     }
 }
 
@@ -38,8 +34,9 @@ void FieldCodec<Color>::read(const Json& j, Color& c, FieldReader&) {
         std::string s = j.get<std::string>();
         if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
             char* end = nullptr;
-            unsigned long v = std::strtoul(s.c_str() + 1, &end, 16);
-            if (end && *end == '\0') {
+            bool hex = std::all_of(s.begin() + 1, s.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+            unsigned long v = hex ? std::strtoul(s.c_str() + 1, &end, 16) : 0;
+            if (hex && end && *end == '\0') {
                 if (s.size() == 7) v = (v << 8) | 0xFF;
                 c = {((v >> 24) & 0xFF) / 255.0f, ((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f,
                      (v & 0xFF) / 255.0f};
@@ -60,7 +57,8 @@ void FieldCodec<Color>::read(const Json& j, Color& c, FieldReader&) {
 }
 
 void FieldCodec<LayerMask>::read(const Json& j, LayerMask& m, FieldReader&) {
-    if (j.is_number_integer()) {
+    if (j.is_number()) {
+        if (std::string p = integer_problem(j, 0, 0xFFFFFFFFll); !p.empty()) throw FieldError{"a layer mask number: " + p};
         m.bits = static_cast<std::uint32_t>(j.get<std::int64_t>());
         return;
     }

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/base/data_file.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/layers.h"
 
@@ -28,13 +29,14 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void read(const Json& j, T& v, FieldReader&) {
-        if (!j.is_number_integer() && !(j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))))
-            throw FieldError{"expected a whole number, got " + json_kind(j)};
-        long long x = j.is_number_integer() ? j.get<long long>() : static_cast<long long>(j.get<double>());
-        if (x < static_cast<long long>(std::numeric_limits<T>::min()) ||
-            x > static_cast<long long>(std::numeric_limits<T>::max()))
-            throw FieldError{"number " + std::to_string(x) + " is out of range"};
-        v = static_cast<T>(x);
+        // 64-bit unsigned fields are read up to the largest signed value; nothing needs more.
+        constexpr long long lo = static_cast<long long>(std::numeric_limits<T>::min());
+        constexpr long long hi = static_cast<unsigned long long>(std::numeric_limits<T>::max()) >
+                                         static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                                     ? std::numeric_limits<long long>::max()
+                                     : static_cast<long long>(std::numeric_limits<T>::max());
+        if (std::string p = integer_problem(j, lo, hi); !p.empty()) throw FieldError{p};
+        v = static_cast<T>(j.is_number_float() ? static_cast<long long>(j.get<double>()) : j.get<long long>());
     }
     static Json write(T v) { return v; }
     static std::string type_name() { return "integer"; }
@@ -43,11 +45,32 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void read(const Json& j, T& v, FieldReader&) {
-        if (!j.is_number()) throw FieldError{"expected a number, got " + json_kind(j)};
-        v = j.get<T>();
+        constexpr double most = static_cast<double>(std::numeric_limits<T>::max());
+        if (std::string p = finite_problem(j, -most, most); !p.empty()) throw FieldError{p};
+        v = static_cast<T>(j.get<double>());
     }
     static Json write(T v) { return v; }
     static std::string type_name() { return "number"; }
+};
+
+/// A whole number that scene data must give within [Lo, Hi]: a count or size the engine
+/// would otherwise overflow on or spend unbounded work for.
+template <long long Lo, long long Hi>
+struct BoundedInt {
+    int value = static_cast<int>(Lo);
+    constexpr BoundedInt(int v = static_cast<int>(Lo)) : value(v) {}
+    constexpr operator int() const { return value; }
+};
+
+template <long long Lo, long long Hi>
+struct FieldCodec<BoundedInt<Lo, Hi>> {
+    static_assert(Lo <= Hi && Lo >= std::numeric_limits<int>::min() && Hi <= std::numeric_limits<int>::max());
+    static void read(const Json& j, BoundedInt<Lo, Hi>& v, FieldReader&) {
+        if (std::string p = integer_problem(j, Lo, Hi); !p.empty()) throw FieldError{p};
+        v.value = static_cast<int>(j.is_number_float() ? static_cast<long long>(j.get<double>()) : j.get<long long>());
+    }
+    static Json write(BoundedInt<Lo, Hi> v) { return v.value; }
+    static std::string type_name() { return "whole number from " + std::to_string(Lo) + " to " + std::to_string(Hi); }
 };
 
 template <>
@@ -131,6 +154,16 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         }
         U x{};
         FieldCodec<U>::read(j, x, r);
+        if constexpr (requires { EnumNames<E>::names; }) {
+            // A number must be one of the named values.
+            bool known = false;
+            std::string valid;
+            for (const auto& [value, name] : EnumNames<E>::names) {
+                known = known || static_cast<U>(value) == x;
+                valid += (valid.empty() ? "" : ", ") + std::to_string(static_cast<long long>(value)) + " (" + name + ")";
+            }
+            if (!known) throw FieldError{"no value numbered " + std::to_string(static_cast<long long>(x)) + " (valid: " + valid + ")"};
+        }
         v = static_cast<E>(x);
     }
     static Json write(E v) {
@@ -195,6 +228,57 @@ struct FieldCodec<Ref<T>> {
         else return detail::kind_name(typeid(T));
     }
     static std::string type_name() { return std::string("reference to ") + kind(); }
+};
+
+/// A plain struct (not a component) that declares `fields` as a behaviour does: read from an object
+/// of those keys, any of which may be left out, each through its own codec.
+template <class T>
+concept FieldStruct = std::is_class_v<T> && !std::is_base_of_v<Object, T> && requires { T::fields; };
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<FieldStruct<T>>> {
+    static void read(const Json& j, T& v, FieldReader& r) {
+        if (!j.is_object()) throw FieldError{"expected an object of " + keys() + ", got " + json_kind(j)};
+        const std::string base = r.pointer();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool known = false;
+            std::apply(
+                [&](const auto&... d) {
+                    auto one = [&](const auto& decl) {
+                        if (known || decl.name != it.key()) return;
+                        known = true;
+                        using M = std::remove_reference_t<decltype(v.*(decl.member))>;
+                        r.set_pointer(base + "/" + it.key());
+                        try {
+                            FieldCodec<M>::read(it.value(), v.*(decl.member), r);
+                        } catch (const FieldError& e) {
+                            throw FieldError{"\"" + it.key() + "\": " + e.message};
+                        }
+                    };
+                    (one(d), ...);
+                },
+                T::fields);
+            if (!known) throw FieldError{"unknown key \"" + it.key() + "\" (valid: " + keys() + ")"};
+        }
+        r.set_pointer(base);
+    }
+    static Json write(const T& v) {
+        Json out = Json::object();
+        std::apply(
+            [&](const auto&... d) {
+                ((out[std::string(d.name)] =
+                      FieldCodec<std::remove_cvref_t<decltype(v.*(d.member))>>::write(v.*(d.member))),
+                 ...);
+            },
+            T::fields);
+        return out;
+    }
+    static std::string type_name() { return "object of " + keys(); }
+    static std::string keys() {
+        std::string s;
+        std::apply([&](const auto&... d) { ((s += (s.empty() ? "" : ", ") + std::string(d.name)), ...); }, T::fields);
+        return s;
+    }
 };
 
 template <class T>

@@ -38,18 +38,22 @@ std::shared_ptr<HeightMap> parse(const Json& j, const std::string& where) {
         if (!j.contains(key)) fail(std::string("a height map needs \"") + key + "\"");
     auto map = std::make_shared<HeightMap>();
     const Json& columns = j["columns"];
-    if (!columns.is_number_integer() || std::abs(columns.get<long long>()) > 1'000'000)
-        fail("\"columns\" must be a whole number, got " + columns.dump());
+    if (std::string why = integer_problem(columns, -1'000'000, 1'000'000); !why.empty()) fail("\"columns\": " + why);
     map->columns = columns.get<int>();
     const Json& size = j["size"];
+    constexpr double most = 1e6;  // metres, or heights
     if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number())
         fail("\"size\" must be [x, z], got " + size.dump());
+    for (int i = 0; i < 2; ++i)
+        if (std::string why = finite_problem(size[i], -most, most); !why.empty()) fail("\"size\"[" + std::to_string(i) + "]: " + why);
     map->size = {size[0].get<float>(), size[1].get<float>()};
     const Json& heights = j["heights"];
     if (!heights.is_array()) fail("\"heights\" must be a list of numbers");
     map->heights.reserve(heights.size());
     for (std::size_t i = 0; i < heights.size(); ++i) {
         if (!heights[i].is_number()) fail("heights[" + std::to_string(i) + "] is not a number: " + heights[i].dump());
+        if (std::string why = finite_problem(heights[i], -most, most); !why.empty())
+            fail("heights[" + std::to_string(i) + "]: " + why);
         map->heights.push_back(heights[i].get<float>());
     }
     if (std::string p = map->problem(); !p.empty()) fail(p);

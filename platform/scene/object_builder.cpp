@@ -37,12 +37,18 @@ struct ObjectBuilder::File {
     FieldReader reader;
 };
 
+/// Most objects one build may describe, and how deep children may nest.
+constexpr std::size_t kMaxObjects = 100'000;
+constexpr int kMaxChildDepth = 100;
+
 struct ObjectBuilder::Pass {
     World& world;
     Scene& scene;
     std::vector<std::unique_ptr<File>> files;
     std::set<fs::path> variant_chain;
     std::vector<std::string> source_chain;  // object sources being built, outermost first
+    std::size_t objects = 0;                 // objects described so far
+    int child_depth = 0;                     // how deep the object being built nests
 
     File& open(std::string label, const ObjectList* scope) {
         files.push_back(std::make_unique<File>(File{label, scope, FieldReader(nullptr, world.assets(), label)}));
@@ -74,7 +80,8 @@ struct ObjectBuilder::Pass {
                 fi->read(c, value, f.reader);
             } catch (const FieldError& e) {
                 fail(f, p, "field \"" + key + "\" of " + type.name + ": " + e.message);
-            } catch (const AssetError& e) {
+            } catch (const std::exception& e) {
+                // Asset errors, and anything a loader's library throws, become this file's error.
                 fail(f, p, "field \"" + key + "\" of " + type.name + ": " + e.what());
             }
         }
@@ -119,7 +126,7 @@ struct ObjectBuilder::Pass {
                 auto index = Layers::index_of(l.get<std::string>());
                 if (!index) fail(f, pointer + "/layer", "unknown layer \"" + l.get<std::string>() + "\"");
                 o.set_layer(*index);
-            } else if (l.is_number_integer() && l.get<std::int64_t>() >= 0 && l.get<std::int64_t>() < 32) {
+            } else if (l.is_number() && integer_problem(l, 0, 31).empty()) {
                 o.set_layer(l.get<int>());
             } else {
                 fail(f, pointer + "/layer", "expected a layer name or a number from 0 to 31");
@@ -157,6 +164,9 @@ struct ObjectBuilder::Pass {
         if (!j.contains("name") || !j["name"].is_string()) fail(f, pointer, "an object needs \"name\": \"...\"");
         std::string name = j["name"].get<std::string>();
         if (name.find('/') != std::string::npos) fail(f, pointer + "/name", "object names cannot contain '/'");
+        if (++objects > kMaxObjects) fail(f, pointer, "more than " + std::to_string(kMaxObjects) + " objects in one scene");
+        if (child_depth >= kMaxChildDepth)
+            fail(f, pointer, "children nested more than " + std::to_string(kMaxChildDepth) + " deep");
         auto owned = std::make_unique<SceneObject>(scene, name);
         SceneObject& o = *owned;
         if (!source.empty()) build_instance(f, o, source, j, pointer);
@@ -168,8 +178,10 @@ struct ObjectBuilder::Pass {
         }
         if (j.contains("children")) {
             if (!j["children"].is_array()) fail(f, pointer + "/children", "expected a list");
+            ++child_depth;
             for (std::size_t i = 0; i < j["children"].size(); ++i)
                 build_object(f, &o, j["children"][i], pointer + "/children/" + std::to_string(i));
+            --child_depth;
         }
         if (parent) return parent->adopt(std::move(owned));
         return scene.adopt_root(std::move(owned));
@@ -250,9 +262,9 @@ struct ObjectBuilder::Pass {
             if (s.contains("component")) {
                 if (!s["component"].is_string()) fail(f, p + "/component", "expected a component kind");
                 std::string kind = s["component"].get<std::string>();
-                if (s.contains("index") && !s["index"].is_number_unsigned())
-                    fail(f, p + "/index", "expected a whole number from 0");
-                std::size_t index = s.value("index", std::size_t{0});
+                if (s.contains("index"))
+                    if (std::string why = integer_problem(s["index"], 0, 1'000'000); !why.empty()) fail(f, p + "/index", why);
+                std::size_t index = s.contains("index") ? s["index"].get<std::size_t>() : 0;
                 std::size_t seen_kind = 0;
                 Component* target = nullptr;
                 for (const auto& c : o->components())
@@ -284,7 +296,9 @@ struct ObjectBuilder::Pass {
     }
 
     void build_file(const fs::path& file, int depth) {
-        fs::path canonical = fs::weakly_canonical(file);
+        std::error_code ec;
+        fs::path canonical = fs::weakly_canonical(file, ec);
+        if (ec) throw SceneError(file.string() + ": " + ec.message());
         if (!variant_chain.insert(canonical).second) throw SceneError(file.string() + ": variant chain refers back to itself");
         if (depth > 8) throw SceneError(file.string() + ": variant chain is deeper than 8 files");
         // A background load may have read and parsed the file already.

@@ -1,8 +1,6 @@
 #include "platform/scene/scene_file.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/base/data_file.h"
 #include "platform/scene/object_builder.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world.h"
@@ -12,37 +10,11 @@ namespace dh {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-namespace {
-
-std::string line_col(const std::string& text, std::size_t byte) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return std::to_string(line) + ":" + std::to_string(col);
-}
-
-}  // namespace
-
 json read_json_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file.string() + ": cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // Keep the parser's own words, without its error code and position prefix.
-        if (auto at = what.find("column "); at != std::string::npos)
-            if (auto colon = what.find(": ", at); colon != std::string::npos) what = what.substr(colon + 2);
-        throw SceneError(file.string() + ":" + line_col(text, e.byte > 0 ? e.byte - 1 : 0) + ": malformed JSON: " + what);
+        return read_json_data(file);
+    } catch (const DataError& e) {
+        throw SceneError(e.what());
     }
 }
 

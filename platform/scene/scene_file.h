@@ -8,17 +8,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/data_file.h"
+
 namespace dh {
 
 class World;
 class Scene;
 
 /// A scene file that cannot be loaded; the message names the file, the place and the problem.
-struct SceneError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SceneError : DataError {
+    using DataError::DataError;
 };
 
-/// Reads a JSON file; a syntax error is reported with its line and column.
+/// Reads a JSON data file through the checked reader; throws SceneError with the line and column.
 nlohmann::json read_json_file(const std::filesystem::path& file);
 
 /// Builds a scene from its file, not yet running: no hook has run. Throws SceneError.

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "platform/base/data_file.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 
@@ -42,17 +43,18 @@ void read_asset(SceneRead& read, const AssetLibrary& lib, const std::string& pat
     std::error_code ec;
     if (!fs::is_regular_file(file, ec) || !seen.insert(file).second) return;
     read.files_found.fetch_add(1, std::memory_order_relaxed);
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return;
-    if (file.extension() == ".json") {
-        nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-        if (!doc.is_discarded()) {
+    // Through the checked reader; a file it refuses is left for the frame loop's load to report.
+    try {
+        std::vector<unsigned char> bytes = read_binary_file(file);
+        if (file.extension() == ".json") {
+            nlohmann::json doc = parse_json(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file.string());
             if (depth < 4) read_asset_values(read, lib, doc, seen, depth + 1);
             read.docs.emplace(file, std::move(doc));
         }
+        read.files.emplace(file, std::move(bytes));
+    } catch (const DataError&) {
     }
-    read.files.emplace(file, std::move(bytes));
     read.files_seen.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -68,11 +70,13 @@ void read_scene(SceneRead& read, fs::path file, fs::path root) {
     AssetLibrary lib(root);
     std::set<fs::path> seen;
     for (int depth = 0; depth <= 8; ++depth) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return;
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-        if (doc.is_discarded() || read.docs.count(file)) return;
+        nlohmann::json doc;
+        try {
+            doc = read_json_data(file);
+        } catch (const DataError&) {
+            return;  // the load reports it
+        }
+        if (read.docs.count(file)) return;
         read_asset_values(read, lib, doc, seen, 0);
         std::string base = doc.is_object() && doc.contains("base") && doc["base"].is_string() ? doc["base"].get<std::string>() : "";
         read.docs.emplace(file, std::move(doc));
@@ -112,6 +116,7 @@ void SceneManager::load_project() {
             if (!s.is_object() || !s.contains("index") || !s["index"].is_number_integer() || !s.contains("name") ||
                 !s["name"].is_string() || !s.contains("file") || !s["file"].is_string())
                 bad(p, "expected {\"index\": n, \"name\": \"...\", \"file\": \"...\"}");
+            if (std::string why = integer_problem(s["index"], 0, 1'000'000); !why.empty()) bad(p + "/index", why);
             SceneEntry e{s["index"].get<int>(), s["name"].get<std::string>(), data_root_ / "scenes" / s["file"].get<std::string>()};
             if (entry(e.index)) bad(p, "index " + std::to_string(e.index) + " is listed twice");
             if (entry(e.name)) bad(p, "name \"" + e.name + "\" is listed twice");
@@ -246,6 +251,11 @@ void SceneManager::advance_read(SceneLoad& a) {
         a.error_ = e.what();
         a.done_ = true;
         fail(a.error_);
+    } catch (const std::exception& e) {
+        // Whatever a library throws while loading is this file's error, not the frame loop's.
+        a.error_ = a.entry_.file.string() + ": " + e.what();
+        a.done_ = true;
+        fail(a.error_);
     }
     assets.clear_prefetched();
 }
@@ -270,6 +280,8 @@ void SceneManager::apply_pending() {
             replace(build(*sync));
         } catch (const SceneError& e) {
             fail(e.what());
+        } catch (const std::exception& e) {
+            fail(sync->file.string() + ": " + e.what());
         }
         return;
     }

@@ -77,7 +77,8 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(const nlohmann::json& j, con
             const auto& kj = tj["keys"][n];
             const std::string kat = at + "/keys/" + std::to_string(n);
             if (!kj.is_array() || kj.size() != 4 ||
-                !std::all_of(kj.begin(), kj.end(), [](const nlohmann::json& x) { return x.is_number(); }))
+                !std::all_of(kj.begin(), kj.end(),
+                             [](const nlohmann::json& x) { return finite_problem(x, -1e9, 1e9).empty(); }))
                 bad(label, kat, "expected [time, x, y, z]");
             Key key{kj[0].get<float>(), {kj[1].get<float>(), kj[2].get<float>(), kj[3].get<float>()}};
             if (key.time < 0) bad(label, kat, "key times start at 0");
@@ -92,7 +93,7 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(const nlohmann::json& j, con
     }
     clip->length = last;
     if (j.contains("length")) {
-        if (!j["length"].is_number() || j["length"].get<float>() < 0) bad(label, "/length", "expected a number from 0");
+        if (!finite_problem(j["length"], 0, 1e6).empty()) bad(label, "/length", "expected a number from 0 to 1e6");
         clip->length = j["length"].get<float>();
     }
     return clip;

@@ -40,7 +40,8 @@ void FieldCodec<AnimatorStates>::read(const Json& j, AnimatorStates& v, FieldRea
         if (has_state(list, st.name)) throw FieldError{at + "two states named \"" + st.name + "\""};
         if (s.contains("clip") && !s["clip"].is_null()) st.clip = r.assets().load<AnimationClip>(s["clip"]);
         if (s.contains("speed")) {
-            if (!s["speed"].is_number()) throw FieldError{at + "\"speed\" must be a number"};
+            if (!s["speed"].is_number() || !finite_problem(s["speed"], -1e6, 1e6).empty())
+                throw FieldError{at + "\"speed\" must be a number from -1e6 to 1e6"};
             st.speed = s["speed"].get<float>();
         }
         if (s.contains("loop")) {
@@ -48,7 +49,7 @@ void FieldCodec<AnimatorStates>::read(const Json& j, AnimatorStates& v, FieldRea
             st.loop = s["loop"].get<bool>() ? 1 : 0;
         }
         if (s.contains("blend")) {
-            if (!s["blend"].is_number() || s["blend"].get<float>() < 0)
+            if (!s["blend"].is_number() || !finite_problem(s["blend"], 0, 1e6).empty())
                 throw FieldError{at + "\"blend\" must be a number of seconds from 0"};
             st.blend = s["blend"].get<float>();
         }

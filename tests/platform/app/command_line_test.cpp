@@ -66,6 +66,21 @@ TEST_F(CommandLine, BadOptionsEndWithStatusTwoAndSayWhy) {
              {{"--frames", "2", "--dt", "-0.5"}, "\"-0.5\" is not a positive number of seconds"},
              {{"--seconds", "-1"}, "\"-1\" is not a non-negative number of seconds"},
              {{"--frames", "2", "--input", (dir / "missing.json").string()}, "missing.json"},
+             // What a run cannot honour: a frame too short to advance the clock, counts and
+             // lengths that wrap or never end, sizes no screen or texture has.
+             {{"--frames", "2", "--dt", "1e-10"}, "outside 1e-06 to 10"},
+             {{"--frames", "2", "--dt", "1e30"}, "outside 1e-06 to 10"},
+             {{"--frames", "2", "--dt", "nan"}, "is not a positive number of seconds"},
+             {{"--frames", "-1"}, "\"-1\" is not a frame count"},
+             {{"--frames", "18446744073709551617"}, "is not a frame count"},
+             {{"--frames", "1e3"}, "is not a frame count"},
+             {{"--seconds", "1e300"}, "outside 0 to 1e+07"},
+             {{"--seconds", "1e7", "--dt", "1e-6"}, "more than"},
+             {{"--frames", "1", "--size", "10x10junk"}, "is not a size WxH"},
+             {{"--frames", "1", "--size", "0x10"}, "from 1 to 16384"},
+             {{"--frames", "1", "--size", "100000x100000"}, "from 1 to 16384"},
+             {{"--frames", "1", "--size", "99999999999x1"}, "is not a size WxH"},
+             {{"--frames", "1", "--size", "-5x10"}, "is not a size WxH"},
          }) {
         Outcome r = run_main_with(c.args);
         std::string shown;

@@ -157,6 +157,18 @@ TEST_F(RunnerTest, CorruptStoreIsReportedInTheLogFileAndTheTraceAndKeptAside) {
     EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json.corrupt"));
 }
 
+TEST_F(RunnerTest, FileNamesThatAreNotUtf8ReachTheTraceAsValidText) {
+    // A corrupt store whose file name is not UTF-8: its warning names the file in the trace.
+    opts.prefs = dir / "pr\xff\xfe.json";
+    std::ofstream(opts.prefs) << "garbage";
+    Outcome r = run_captured();
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto warnings = events(trace_lines(), "log");  // every line parses
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_TRUE(contains(warnings.front()["text"].get<std::string>(), "pr\xEF\xBF\xBD\xEF\xBF\xBD.json"))
+        << warnings.front().dump();
+}
+
 TEST_F(RunnerTest, StatsPrintFramesAndFrameTimes) {
     opts.stats = true;
     opts.frames = 3;
@@ -248,7 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
                {"timeline.json: event 0: Counter has no operation \"explode\" (operations: bump, quit)"}},
         BadRun{"CallWithoutTarget", kCounterScene, R"([{"frame": 1, "call": "bump"}])", "", "main",
                {"\"call\" must be \"OBJECT_PATH:Behaviour.operation\""}},
-        BadRun{"MalformedTimeline", kCounterScene, "[{\"t\": 0,", "", "main", {"timeline.json: malformed JSON"}},
+        BadRun{"MalformedTimeline", kCounterScene, "[{\"t\": 0,", "", "main", {"timeline.json:1:10: malformed JSON"}},
+        BadRun{"PadButtonPastItsType", kCounterScene, R"([{"t": 0, "pad_button": 4294967296, "down": true}])", "", "main",
+               {"timeline.json: event 0: button index out of range"}},
+        BadRun{"FrameNumberPastItsType", kCounterScene, R"([{"frame": 18446744073709551615, "key": "f"}])", "", "main",
+               {"timeline.json: event 0: \"frame\" must be a frame number from 1"}},
+        BadRun{"NumberTooLargeForJson", kCounterScene, R"([{"t": 1e999, "key": "f"}])", "", "main",
+               {"timeline.json:1:8: the number 1e999 is too large"}},
         BadRun{"WatchOfUnknownField", kCounterScene, "", "A:Counter.nope", "main",
                {"--watch A:Counter.nope: Counter has no field \"nope\" (fields: count, every)"}},
         BadRun{"WatchWithoutField", kCounterScene, "", "A", "main", {"expected OBJECT_PATH:Behaviour.field"}}),

@@ -117,7 +117,7 @@ TEST(AudioClipFiles, BrokenFilesNameTheFileAndTheProblem) {
         {"adpcm.wav", false, "adpcm.wav: unsupported sample format (format 2, 4 bits); use PCM or float"},
         {"fake.ogg", true, "fake.ogg: not a readable Ogg Vorbis stream"},
         {"text.ogg", true, "text.ogg: not an Ogg file"},
-        {"missing.wav", false, "missing.wav: cannot open the file"},
+        {"missing.wav", false, "missing.wav: no such file"},
     };
     for (const Case& c : cases) {
         try {
@@ -170,7 +170,7 @@ TEST(AudioClipFiles, ASceneNamingABadClipFailsToLoadWithFileAndField) {
     const Case cases[] = {
         {"assets/sounds/broken.json",
          "assets/sounds/broken.json: /layers/0/colour: unknown key \"colour\" for a tone layer"},
-        {"assets/sounds/garbled.json", "assets/sounds/garbled.json: malformed JSON"},
+        {"assets/sounds/garbled.json", "assets/sounds/garbled.json:1:13: malformed JSON"},
         {"assets/sounds/absent.json", "assets/sounds/absent.json: no such file"},
     };
     for (const Case& c : cases) {

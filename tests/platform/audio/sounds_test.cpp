@@ -82,47 +82,41 @@ double early(const std::vector<float>& s, int rate, double seconds) {
     return in / all;
 }
 
-std::map<std::string, SynthResult>& rendered() {
-    static std::map<std::string, SynthResult> all = [] {
-        std::map<std::string, SynthResult> m;
-        for (const auto& e : fs::directory_iterator(source_dir() / "assets/sounds")) {
-            if (e.path().extension() != ".json") continue;
-            std::ifstream in(e.path());
-            std::string name = e.path().stem().string();
-            m[name] = synthesize(nlohmann::json::parse(in), "assets/sounds/" + name + ".json");
-        }
-        return m;
-    }();
-    return all;
+/// The recipe names under assets/sounds, sorted: one test each, so they render in parallel.
+std::vector<std::string> recipe_names() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(source_dir() / "assets/sounds"))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-/// Every recipe renders at a sane length and level, without offset, and loops without a seam.
-void expect_renders_clean() {
-    const char* dump = std::getenv("DH_SOUND_DUMP");
-    ASSERT_GE(rendered().size(), 30u);
-    for (const auto& [name, r] : rendered()) {
-        SCOPED_TRACE(name);
-        double seconds = static_cast<double>(r.samples.size()) / r.rate;
-        EXPECT_GE(seconds, 0.05);
-        EXPECT_LE(seconds, 60.0);
-        double peak = 0, sum = 0;
-        for (float v : r.samples) {
-            peak = std::max(peak, double(std::abs(v)));
-            sum += v;
-        }
-        EXPECT_GT(peak, 0.2);
-        EXPECT_LE(peak, 1.0);
-        EXPECT_LT(std::abs(sum / static_cast<double>(r.samples.size())), 0.01) << "no offset from zero";
-        if (r.loops) {
-            double step = 0;
-            for (std::size_t i = 1; i < r.samples.size(); ++i)
-                step = std::max(step, double(std::abs(r.samples[i] - r.samples[i - 1])));
-            EXPECT_LE(std::abs(r.samples.back() - r.samples.front()), step) << "loops without a jump";
-        }
-        if (dump) {
-            auto clip = synthesize_clip(nlohmann::json::parse(std::ifstream(source_dir() / "assets/sounds" / (name + ".json"))), name);
-            write_wav_file(fs::path(dump) / (name + ".wav"), clip->samples(), 1, clip->sample_rate());
-        }
+nlohmann::json recipe(const std::string& name) {
+    return nlohmann::json::parse(std::ifstream(source_dir() / "assets/sounds" / (name + ".json")));
+}
+
+/// The recipe renders at a sane length and level, without offset, and loops without a seam.
+void expect_renders_clean(const std::string& name, const SynthResult& r) {
+    double seconds = static_cast<double>(r.samples.size()) / r.rate;
+    EXPECT_GE(seconds, 0.05);
+    EXPECT_LE(seconds, 60.0);
+    double peak = 0, sum = 0;
+    for (float v : r.samples) {
+        peak = std::max(peak, double(std::abs(v)));
+        sum += v;
+    }
+    EXPECT_GT(peak, 0.2);
+    EXPECT_LE(peak, 1.0);
+    EXPECT_LT(std::abs(sum / static_cast<double>(r.samples.size())), 0.01) << "no offset from zero";
+    if (r.loops) {
+        double step = 0;
+        for (std::size_t i = 1; i < r.samples.size(); ++i)
+            step = std::max(step, double(std::abs(r.samples[i] - r.samples[i - 1])));
+        EXPECT_LE(std::abs(r.samples.back() - r.samples.front()), step) << "loops without a jump";
+    }
+    if (const char* dump = std::getenv("DH_SOUND_DUMP")) {
+        auto clip = synthesize_clip(recipe(name), name);
+        write_wav_file(fs::path(dump) / (name + ".wav"), clip->samples(), 1, clip->sample_rate());
     }
 }
 
@@ -132,8 +126,8 @@ TEST(GameSounds, RenderingIsTheSameEveryTime) {
     EXPECT_EQ(synthesize(recipe, "a").samples, synthesize(recipe, "b").samples);
 }
 
-/// Each kind of sound has the shape its name promises.
-void expect_sounds_like_their_names() {
+/// The sound has the shape its name promises.
+void expect_sounds_like_its_name(const std::string& name, const SynthResult& r) {
     struct Case {
         std::string prefix;  // every recipe whose name starts with this
         double min_s, max_s;
@@ -170,30 +164,34 @@ void expect_sounds_like_their_names() {
         {"key_pickup", 1.5, 3, 20, 6000, 0.8, 0.8},
         {"spiders_scuttle", 4, 8, 800, 10000, 0.7},
     };
-    std::size_t covered = 0;
-    for (const auto& [name, r] : rendered()) {
-        for (const Case& c : cases) {
-            if (!name.starts_with(c.prefix)) continue;
-            ++covered;
-            SCOPED_TRACE(name);
-            double seconds = static_cast<double>(r.samples.size()) / r.rate;
-            EXPECT_GE(seconds, c.min_s);
-            EXPECT_LE(seconds, c.max_s);
-            EXPECT_GE(band(spectrum(r.samples), r.rate, c.lo, c.hi), c.share);
-            if (c.early_s > 0) {
-                EXPECT_GE(early(r.samples, r.rate, c.early_s), 0.8);
-            }
-            EXPECT_EQ(r.loops, c.loops);
-            break;
+    for (const Case& c : cases) {
+        if (!name.starts_with(c.prefix)) continue;
+        double seconds = static_cast<double>(r.samples.size()) / r.rate;
+        EXPECT_GE(seconds, c.min_s);
+        EXPECT_LE(seconds, c.max_s);
+        EXPECT_GE(band(spectrum(r.samples), r.rate, c.lo, c.hi), c.share);
+        if (c.early_s > 0) {
+            EXPECT_GE(early(r.samples, r.rate, c.early_s), 0.8);
         }
+        EXPECT_EQ(r.loops, c.loops);
+        return;
     }
-    EXPECT_EQ(covered, rendered().size()) << "every sound has its expectations here";
+    ADD_FAILURE() << name << ": every sound has its expectations here";
 }
 
-TEST(GameSounds, EveryRecipeRendersCleanAndSoundsLikeItsName) {
-    expect_renders_clean();
-    expect_sounds_like_their_names();
+class GameSound : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GameSound, RendersCleanAndSoundsLikeItsName) {
+    const std::string name = GetParam();
+    SynthResult r = synthesize(recipe(name), "assets/sounds/" + name + ".json");
+    expect_renders_clean(name, r);
+    expect_sounds_like_its_name(name, r);
 }
+
+INSTANTIATE_TEST_SUITE_P(Recipes, GameSound, ::testing::ValuesIn(recipe_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(GameSounds, TheGameShipsItsSounds) { EXPECT_GE(recipe_names().size(), 30u); }
 
 }  // namespace
 }  // namespace dh::test

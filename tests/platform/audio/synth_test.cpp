@@ -156,6 +156,8 @@ TEST(AudioSynth, BadRecipesNameTheFileThePlaceAndTheProblem) {
          "test.json: /layers/0/filters/0/Q: unknown key \"Q\" (valid: type, freq, q, gain, poles, comment)"},
         {R"({"layers": [{"type": "notes", "tempo": 90, "notes": "C4 H2", "instrument": {"type": "tone", "freq": 440}}]})",
          "test.json: /layers/0/notes: \"H2\" is not a note (like C4, F#3, Bb5, or r for a rest)"},
+        {R"({"layers": [{"type": "notes", "tempo": 90, "notes": "G33333333335", "instrument": {"type": "tone", "freq": 440}}]})",
+         "test.json: /layers/0/notes: \"G33333333335\": the octave is out of range (-99 to 99)"},  // overflowed an int
         {R"({"layers": [{"type": "notes", "tempo": 90, "notes": "C4:x", "instrument": {"type": "tone", "freq": 440}}]})",
          "test.json: /layers/0/notes: \"C4:x\": expected note[:beats[:velocity]] with numbers"},
         {R"({"layers": [{"type": "tone", "freq": 440, "length": 1, "gain": 0}]})", "test.json: /: the recipe renders silence"},
@@ -163,6 +165,12 @@ TEST(AudioSynth, BadRecipesNameTheFileThePlaceAndTheProblem) {
          "test.json: /loop: the loop crossfade must be shorter than the clip"},
         {R"({"layers": [{"type": "tone", "freq": 440, "length": 1, "repeat": {"count": 2.5, "every": 1}}]})",
          "test.json: /layers/0/repeat/count: expected a whole number, got 2.5"},
+        // Nested repeats inside their own limits would render for minutes: the work is capped.
+        {R"({"layers": [{"type": "group", "repeat": {"count": 10000, "every": 0},
+                         "layers": [{"type": "tone", "freq": 440, "length": 1, "repeat": {"count": 10000, "every": 0}}]}]})",
+         "test.json: /layers/0: the recipe renders more than 64000000 samples in all its layers and repeats; use fewer or shorter repeats"},
+        {R"({"layers": [{"type": "tone", "freq": 440, "length": 1, "repeat": {"count": 18446744073709551615, "every": 1}}]})",
+         "test.json: /layers/0/repeat/count: 18446744073709551615 is out of range (1 to 10000)"},
         {R"({"layers": [{"type": "tone", "wave": "saw", "fm": {"ratio": 2}, "freq": 440, "length": 1}]})",
          "test.json: /layers/0/fm: frequency modulation needs \"wave\": \"sine\""},
         {R"({"layers": [{"type": "group", "layers": [{"type": "noise", "length": 1}], "filters": [{"type": "reverb", "size": "big"}]}]})",

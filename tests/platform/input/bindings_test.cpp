@@ -48,7 +48,10 @@ TEST(Bindings, BadFilesNameTheFileTheEntryAndTheProblem) {
         const char* message;
     };
     const Case cases[] = {
-        {R"({"axes": )", "b.json: malformed JSON"},
+        {R"({"axes": )", "b.json:1:10: malformed JSON"},
+        {R"({"axes": {"Horizontal": {"sensitivity": 1e999}}})", "b.json:1:41: the number 1e999 is too large for any value"},
+        {R"({"axes": {"Horizontal": {"sensitivity": 1e39}}})",
+         "b.json: axes[\"Horizontal\"].sensitivity: 1e+39 is out of range (0 to 1e+06)"},
         {R"([1, 2])", "b.json: top level: expected an object"},
         {R"({"axis": {}})", "b.json: axis: unknown section (sections: axes, buttons)"},
         {R"({"axes": {"Mouse Z": {}}})",
@@ -90,7 +93,7 @@ TEST(Bindings, UnreadableFileSaysSo) {
         InputBindings::load(dir / "none.json");
         ADD_FAILURE();
     } catch (const BindingsError& e) {
-        EXPECT_EQ(std::string(e.what()), (dir / "none.json").string() + ": cannot be opened");
+        EXPECT_EQ(std::string(e.what()), (dir / "none.json").string() + ": no such file");
     }
 }
 

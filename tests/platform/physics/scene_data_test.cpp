@@ -39,6 +39,14 @@ TEST_F(PhysicsSceneData, BadShapeValuesStopTheLoadNamingTheFieldAndTheProblem) {
          "<test scene>: /objects/0/components/0/heights: 5 heights do not fill rows of 3 columns"},
         {R"({"type": "RigidBody", "mass": 0})",
          "<test scene>: /objects/0/components/0/mass: field \"mass\" of RigidBody: expected a number above 0, got 0"},
+        {R"({"type": "RigidBody", "mass": 1e39})",
+         "<test scene>: /objects/0/components/0/mass: field \"mass\" of RigidBody: 1e+39 is out of range (0 to 3.40282e+38)"},
+        {R"({"type": "SphereCollider", "center": [0, 1e39, 0]})",
+         "<test scene>: /objects/0/components/0/center: field \"center\" of SphereCollider: expected [x, y, z]: element 1: "
+         "1e+39 is out of range (-3.40282e+38 to 3.40282e+38)"},
+        {R"({"type": "TerrainCollider", "columns": 2, "heights": [0, 0, 1e39, 0]})",
+         "<test scene>: /objects/0/components/0/heights: field \"heights\" of TerrainCollider: 1e+39 is out of range "
+         "(-3.40282e+38 to 3.40282e+38)"},
         {R"({"type": "RigidBody", "drag": 2})",
          "<test scene>: /objects/0/components/0/drag: field \"drag\" of RigidBody: expected a number from 0 to 1, got 2"},
         {R"({"type": "CharacterBody", "slope_limit": 120})",

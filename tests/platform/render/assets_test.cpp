@@ -44,9 +44,9 @@ protected:
 TEST_F(Assets, MaterialFileGivesKindColoursTexturesAndOptions) {
     write("assets/materials/fader.json", R"({"kind": "transparent", "order": 5, "depth_test": false, "fog": false,
         "blend": "additive", "cull": "off", "colors": {"_Color": [0.5, 0.5, 0.5, 0], "_Glow": "skipped"}})");
-    EXPECT_NE(load_error(R"("materials/fader.json")").find("colour \"_Glow\" must be"), std::string::npos);
+    EXPECT_NE(load_error(R"("materials/fader.json")").find("colour \"_Glow\": expected a colour \"#rrggbb\""), std::string::npos);
     write("assets/materials/fader.json", R"({"kind": "transparent", "order": 5, "depth_test": false, "fog": false,
-        "blend": "additive", "cull": "off", "colors": {"_Color": [0.5, 0.5, 0.5, 0], "_Glow": [1, 0, 0]},
+        "blend": "additive", "cull": "off", "colors": {"_Color": [0.5, 0.5, 0.5, 0], "_Glow": [1, 0, 0], "_Rim": "#ff000080"},
         "textures": {"_MainTex": {"texture": {"procedural": "plaster", "size": 8}, "offset": [0.25, 0], "scale": [2, 3]}}})");
     tw->assets().clear_cache();
     ASSERT_EQ(load_error(R"("materials/fader.json")"), "");
@@ -56,6 +56,7 @@ TEST_F(Assets, MaterialFileGivesKindColoursTexturesAndOptions) {
     EXPECT_EQ(m->name(), "fader");
     EXPECT_EQ(m->get_color("_Color"), (Color{0.5f, 0.5f, 0.5f, 0}));
     EXPECT_EQ(m->get_color("_Glow"), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(m->get_color("_Rim"), (Color{1, 0, 0, 128 / 255.0f}));  // colours read as scene fields read them
     EXPECT_FALSE(m->has_color("_TintColor"));
     EXPECT_EQ(m->get_color("_TintColor"), (Color{1, 1, 1, 1}));  // absent colours read white
     EXPECT_EQ(m->order, 5);
@@ -81,11 +82,17 @@ TEST_F(Assets, BadMaterialFileIsReportedWithTheFileAndTheProblem) {
         {"nokind.json", R"({"colors": {}})", "materials/nokind.json: a material needs \"kind\""},
         {"typo.json", R"({"kind": "lit", "colours": {}})", "materials/typo.json: unknown key \"colours\""},
         {"broken.json", "{\"kind\": \"lit\",\n  \"colors\": }", "broken.json:2:13: malformed JSON"},
-        {"color.json", R"({"kind": "lit", "colors": {"_Color": [1, 0]}})", "materials/color.json: colour \"_Color\" must be [r, g, b] or [r, g, b, a]"},
+        {"color.json", R"({"kind": "lit", "colors": {"_Color": [1, 0]}})", "materials/color.json: colour \"_Color\": expected a colour [r, g, b] or [r, g, b, a], got a list of 2"},
+        {"inf.json", R"({"kind": "lit", "colors": {"_Color": [1, 0, 1e39]}})", "materials/inf.json: colour \"_Color\": expected [r, g, b]: element 2: 1e+39 is out of range"},
+        {"order.json", R"({"kind": "lit", "order": 4294967296})", "materials/order.json: \"order\": 4294967296 is out of range"},
+        {"name.json", R"({"kind": "lit", "name": 5})", "materials/name.json: \"name\" must be a string"},
+        {"huge.json", R"({"kind": "lit", "textures": {"_MainTex": "huge.png"}})", "huge.png: the image is 10000x10000, more than 8192 on a side"},
         {"tex.json", R"({"kind": "lit", "textures": {"_MainTex": "textures/none.png"}})", "materials/tex.json: texture \"_MainTex\": textures/none.png: no such file"},
         {"proc.json", R"({"kind": "lit", "textures": {"_MainTex": {"procedural": "marble"}}})", "unknown procedural texture \"marble\" (kinds: noise, wood, plaster, wallpaper, dirt)"},
         {"missing.json", nullptr, "materials/missing.json: no such file"},
     };
+    // A PNG header that promises 10000 x 10000 pixels (400 MB decoded) in a few bytes.
+    write("assets/huge.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x27\x10\0\0\x27\x10\x08\x06\0\0\0\0\0\0\0", 33));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         if (c.text) write(std::string("assets/materials/") + c.file, c.text);
@@ -95,6 +102,26 @@ TEST_F(Assets, BadMaterialFileIsReportedWithTheFileAndTheProblem) {
         EXPECT_NE(msg.find("<test scene>: /objects/0/components/1/material"), std::string::npos) << msg;
     }
     EXPECT_NE(load_error(R"("../outside.json")").find("cannot leave the data folder"), std::string::npos);
+}
+
+TEST_F(Assets, MeshGridsPastTheirLimitsStopTheLoad) {
+    struct Case {
+        const char* fields;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"("count": 100000000)", "field \"count\" of MeshGrid: 100000000 is out of range (0 to 100000)"},
+             {R"("columns": 100000, "rows": 100000)", "field \"columns\" of MeshGrid: 100000 is out of range (1 to 1000)"},
+             {R"("rows": 0)", "field \"rows\" of MeshGrid: 0 is out of range (1 to 1000)"},
+         }) {
+        std::string error;
+        try {
+            tw.load(std::string(R"({"objects": [{"name": "G", "components": [{"type": "MeshGrid", )") + c.fields + "}]}]}");
+        } catch (const SceneError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
 }
 
 TEST_F(Assets, MaterialInstanceIsMadeOnFirstUseAndSharedMaterialStaysShared) {

@@ -48,11 +48,27 @@ struct AllFields : Behaviour {
         field("recorders", &AllFields::recorders), field("numbers", &AllFields::numbers)};
 };
 
+/// A plain struct with fields, read with the same codecs as a behaviour's.
+struct Gust {
+    float strength = 1;
+    int count = 2;
+    Mood mood = Mood::Calm;
+    static constexpr auto fields =
+        std::tuple{field("strength", &Gust::strength), field("count", &Gust::count), field("mood", &Gust::mood)};
+};
+
+struct Windy : Behaviour {
+    Gust gust;
+    std::vector<Gust> gusts;
+    static constexpr auto fields = std::tuple{field("gust", &Windy::gust), field("gusts", &Windy::gusts)};
+};
+
 class SceneFile : public ::testing::Test {
 protected:
     void SetUp() override {
         register_test_kinds();
         ComponentRegistry::instance().add<AllFields>("AllFields");
+        ComponentRegistry::instance().add<Windy>("Windy");
     }
     TestWorld tw;
 };
@@ -113,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "string"},
         BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "count": 1.5}]}]})",
                 "<test scene>: /objects/0/components/0/count: field \"count\" of AllFields: expected a whole number, "
-                "got a number"},
+                "got 1.5"},
         BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "object_ref": "Ghost"}]}]})",
                 "<test scene>: /objects/0/components/0/object_ref: no object at path \"Ghost\""},
         BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "recorder": "A"}]}]})",
@@ -128,7 +144,72 @@ INSTANTIATE_TEST_SUITE_P(
                 "<test scene>: /objects/0/layer: unknown layer \"Ghosts\""},
         BadCase{R"({"objects": [{"name": "A", "position": [1, 2]}]})",
                 "<test scene>: /objects/0/position: expected [x, y, z], got a list of 2"},
-        BadCase{R"({"objects": [{"tag": "x"}]})", "<test scene>: /objects/0: an object needs \"name\": \"...\""}));
+        BadCase{R"({"objects": [{"tag": "x"}]})", "<test scene>: /objects/0: an object needs \"name\": \"...\""},
+        // Values that do not fit their field are refused, not wrapped or made infinite.
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "count": 4294967297}]}]})",
+                "<test scene>: /objects/0/components/0/count: field \"count\" of AllFields: 4294967297 is out of range "
+                "(-2147483648 to 2147483647)"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "count": 18446744073709551615}]}]})",
+                "<test scene>: /objects/0/components/0/count: field \"count\" of AllFields: 18446744073709551615 is out "
+                "of range (-2147483648 to 2147483647)"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "count": 1e300}]}]})",
+                "<test scene>: /objects/0/components/0/count: field \"count\" of AllFields: 1e+300 is out of range "
+                "(-2147483648 to 2147483647)"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "speed": 1e39}]}]})",
+                "<test scene>: /objects/0/components/0/speed: field \"speed\" of AllFields: 1e+39 is out of range "
+                "(-3.40282e+38 to 3.40282e+38)"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "numbers": [1, -1e39]}]}]})",
+                "<test scene>: /objects/0/components/0/numbers: field \"numbers\" of AllFields: -1e+39 is out of range "
+                "(-3.40282e+38 to 3.40282e+38)"},
+        BadCase{R"({"objects": [{"name": "A", "position": [0, 1e39, 0]}]})",
+                "<test scene>: /objects/0/position: expected [x, y, z]: element 1: 1e+39 is out of range "
+                "(-3.40282e+38 to 3.40282e+38)"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "mood": 7}]}]})",
+                "<test scene>: /objects/0/components/0/mood: field \"mood\" of AllFields: no value numbered 7 (valid: 0 (Calm), "
+                "1 (Scared))"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "mask": 4294967296}]}]})",
+                "<test scene>: /objects/0/components/0/mask: field \"mask\" of AllFields: a layer mask number: "
+                "4294967296 is out of range (0 to 4294967295)"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields", "tint": "#+fffff"}]}]})",
+                "<test scene>: /objects/0/components/0/tint: field \"tint\" of AllFields: expected a colour "
+                "\"#rrggbb\" or \"#rrggbbaa\", got \"#+fffff\""},
+        BadCase{R"({"objects": [{"name": "A", "layer": 4294967296}]})",
+                "<test scene>: /objects/0/layer: expected a layer name or a number from 0 to 31"},
+        BadCase{R"({"objects": [{"name": "A", "components": [{"type": "AllFields"}]}],
+                    "set": [{"object": "A", "component": "AllFields", "index": 4294967296, "fields": {"count": 1}}]})",
+                "<test scene>: /set/0/index: 4294967296 is out of range (0 to 1000000)"}));
+
+TEST_F(SceneFile, StructsThatDeclareFieldsReadThroughTheSameCodecs) {
+    tw.load(R"({"objects": [{"name": "W", "components": [{"type": "Windy", "gust": {"strength": 2.5, "mood": "Scared"},
+        "gusts": [{}, {"count": 7}]}]}]})");
+    const Windy& w = tw.get<Windy>("W");
+    EXPECT_EQ(w.gust.strength, 2.5f);
+    EXPECT_EQ(w.gust.count, 2);  // left out: the struct's own default
+    EXPECT_EQ(w.gust.mood, Mood::Scared);
+    ASSERT_EQ(w.gusts.size(), 2u);
+    EXPECT_EQ(w.gusts[1].count, 7);
+    EXPECT_EQ(FieldCodec<Gust>::write(w.gust), (nlohmann::json{{"strength", 2.5}, {"count", 2}, {"mood", "Scared"}}));
+    struct Case {
+        const char* gust;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({"strenght": 1})", "unknown key \"strenght\" (valid: strength, count, mood)"},
+             {R"({"strength": 1e39})", "\"strength\": 1e+39 is out of range"},
+             {R"({"count": 4294967296})", "\"count\": 4294967296 is out of range"},
+             {R"([1])", "expected an object of strength, count, mood, got a list"},
+         }) {
+        std::string error;
+        try {
+            tw.load(std::string(R"({"objects": [{"name": "W", "components": [{"type": "Windy", "gust": )") + c.gust + "}]}]}");
+        } catch (const SceneError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("/objects/0/components/0/gust: field \"gust\" of Windy: " + std::string(c.message)),
+                  std::string::npos)
+            << error;
+    }
+}
 
 TEST_F(SceneFile, MalformedFileNamesLineAndColumn) {
     TempDir dir;
@@ -141,6 +222,54 @@ TEST_F(SceneFile, MalformedFileNamesLineAndColumn) {
         EXPECT_EQ(what, (dir / "bad.json").string() +
                             ":3:18: malformed JSON: syntax error while parsing object key - unexpected '}'; expected "
                             "string literal");
+    }
+}
+
+TEST_F(SceneFile, NumbersAndNestingPastTheLimitsNameTheFile) {
+    TempDir dir;
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += R"({"name": "n", "children": [)";
+    deep += R"({"name": "leaf"})";
+    for (int i = 0; i < 10000; ++i) deep += "]}";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({"objects": [{"name": "A", "position": [0, 1e999, 0]}]})", ":1:44: the number 1e999 is too large"},
+             {R"({"objects": [)" + deep + "]}", "nested more than 128 lists and objects deep"},
+         }) {
+        std::ofstream(dir / "s.json") << c.text;
+        try {
+            build_scene(tw.world(), dir / "s.json", "s", -1);
+            ADD_FAILURE() << "loaded";
+        } catch (const SceneError& e) {
+            EXPECT_EQ(std::string(e.what()).find((dir / "s.json").string()), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    // A path the file system cannot hold is this file's error too, not a stray exception.
+    const auto long_name = dir / (std::string(300, 'n') + ".json");
+    try {
+        build_scene(tw.world(), long_name, "s", -1);
+        ADD_FAILURE() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(std::string(e.what()).find(long_name.string()), 0u) << e.what();
+    }
+    // Object descriptions built from memory, not parsed from a file, are capped as well.
+    nlohmann::json objects = nlohmann::json::array();
+    nlohmann::json* level = &objects;
+    for (int i = 0; i < 1000; ++i) {
+        nlohmann::json& o = level->emplace_back(nlohmann::json::object());
+        o["name"] = "n";
+        level = &(o["children"] = nlohmann::json::array());
+    }
+    Scene scene(tw.world(), "deep");
+    try {
+        build_objects(tw.world(), scene, objects, "<memory>");
+        ADD_FAILURE() << "built";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("children nested more than 100 deep"), std::string::npos) << e.what();
     }
 }
 

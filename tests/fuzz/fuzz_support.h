@@ -1,0 +1,24 @@
+#pragma once
+// Shared by the fuzz targets: a scratch folder per process, and writing an input to a file there.
+// Each target defines LLVMFuzzerTestOneInput; an input the game refuses with its own error is a
+// pass, anything else (a crash, a sanitizer report, another exception) is a finding.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace dh::fuzz {
+
+/// A folder of this process's own, removed at exit.
+const std::filesystem::path& scratch();
+
+/// Writes `data` to `name` under the scratch folder and returns its path.
+std::filesystem::path write_input(const std::string& name, const std::uint8_t* data, std::size_t size);
+
+inline std::string_view text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace dh::fuzz

@@ -1,0 +1,43 @@
+// Scene files: the input is a scene that may name "base.json" (a small seed scene copied beside it)
+// as its variant base, loaded with every component kind and asset loader installed.
+
+#include <filesystem>
+
+#include "platform/app/register_all.h"
+#include "platform/app/runner.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+dh::World& world() {
+    static dh::World* w = [] {
+        namespace fs = std::filesystem;
+        dh::register_all();
+        auto* made = new dh::World();
+        made->log().set_stderr(false);
+        dh::RunOptions options;
+        dh::install_modules(*made, options);
+        const fs::path root = dh::fuzz::scratch() / "data";
+        fs::create_directories(root / "scenes");
+        fs::copy(DH_SOURCE_DIR "/assets", root / "assets", fs::copy_options::recursive);
+        fs::copy_file(DH_SOURCE_DIR "/tests/fuzz/seeds/scene/room.json", root / "scenes" / "base.json");
+        made->scenes().set_data_root(root);
+        return made;
+    }();
+    return *w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    dh::World& w = world();
+    auto file = dh::fuzz::write_input("data/scenes/fuzz.json", data, size);
+    try {
+        auto scene = dh::build_scene(w, file, "fuzz", -1);
+    } catch (const dh::SceneError&) {}
+    w.assets().clear_cache();
+    return 0;
+}
