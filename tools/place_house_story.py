@@ -116,9 +116,11 @@ class House:
         return o
 
 
-def door(name, pos, width, height, along_z=False, hinge="Left", end=90, depth=0.05):
+def door(name, pos, width, height, along_z=False, hinge="Left", end=90, depth=0.05, reach=False):
+    """A door of the story. Only a door with `reach` carries the tag the reach ray opens doors by:
+    the others open when the story says so, and E must not open the locked one early."""
     scale = [depth, height, width] if along_z else [width, height, depth]
-    return {"name": name, "tag": "Door", "position": pos, "scale": scale,
+    return {"name": name, "tag": "Door" if reach else "", "position": pos, "scale": scale,
             "components": [{"type": "DoorPiece"}, {"type": "Door", "HingeSide": hinge, "EndAngle": end}]}
 
 
@@ -200,7 +202,7 @@ def place(h):
     # --- The porch and the hall -----------------------------------------------------------
     front = "House/Porch/Events/open_door/Door"
     d = h.find(front)
-    d.update(door("Door", [0, 0.007, 0.6], 1.223, 2.214, hinge="Right"))
+    d.update(door("Door", [0, 0.007, 0.6], 1.223, 2.214, hinge="Right", reach=True))
     h.trigger("House/Porch/Events/open_door", {"type": "open_door", "Door": front})
     h.drop(HALL + "/Door_close_one_controller", "Door")
     h.trigger(HALL + "/Door_close_one_controller", {"type": "Door_close_one_controller", "Door": front})

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "interaction/Door.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
 #include "platform/physics/character_body.h"
@@ -19,26 +20,34 @@ namespace {
 
 using nlohmann::json;
 
-TEST(House, BotWalksFromTheGroundsThroughTheRoomsInTheStorysOrder) {
+// The main route plays scene 1 as a player would, through its real doors and triggers: it ends
+// only if every step of the story opened the way to the next (the chain opens the hall door, the
+// first visit to the final door brings the key, the key opens the final door).
+class MainRoute : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(MainRoute, BotPlaysTheHouseInTheStorysOrderUntilTheSpidersCome) {
     TempDir dir;
     RunOptions o;
     o.data = source_dir();
-    o.bot = source_dir() / "scenes/routes/house_walk.json";
+    o.bot = source_dir() / "scenes/routes/main.json";
     o.dt = 0.02;
+    o.seed = GetParam();
     o.prefs = dir / "prefs.json";
     o.trace = dir / "trace.jsonl";
     ASSERT_EQ(run(o), 0);
 
     std::vector<std::string> reached;
-    std::string end;
+    std::string end, scene;
     std::ifstream in(o.trace);
     for (std::string line; std::getline(in, line);) {
         json l = json::parse(line);
         if (l["event"] != "bot") continue;
         if (l["status"] == "reached") reached.push_back(l["name"]);
+        if (l["status"] == "scene") scene = l["scene"];
         if (l["status"] == "done" || l["status"] == "failed") end = l["status"];
     }
     EXPECT_EQ(end, "done");
+    EXPECT_EQ(scene, "MainBHouseWorking2");
     // The story's places, in order (the route has further waypoints between them).
     const std::vector<std::string> story = {"forest path",         "near the house", "hall",
                                             "chain room",          "final door, locked", "television room",
@@ -50,7 +59,17 @@ TEST(House, BotWalksFromTheGroundsThroughTheRoomsInTheStorysOrder) {
         at = std::find(at, reached.end(), place);
         ASSERT_NE(at, reached.end()) << "not reached in order: " << place;
     }
+    // The story's keys as the triggers left them: the room chain ran, the front door was used,
+    // the key was taken, the spiders came and the house was closed (breathing down to 0.1).
+    json prefs = json::parse(std::ifstream(o.prefs));
+    EXPECT_EQ(prefs["ints"]["door_room"], 1);
+    EXPECT_EQ(prefs["ints"]["doorone"], 1);
+    EXPECT_EQ(prefs["ints"]["llave"], 1);
+    EXPECT_EQ(prefs["ints"]["spiders"], 1);
+    EXPECT_NEAR(prefs["floats"]["breather_sound"].get<double>(), 0.1, 1e-6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MainRoute, ::testing::Values(1u, 7u, 23u));
 
 class HouseScene : public ::testing::Test {
 protected:
@@ -147,6 +166,39 @@ TEST_F(HouseScene, WithTheFlashlightOnEveryRoomOnTheWayIsReadable) {
         const double mean = sum / (img.width * img.height);
         EXPECT_GE(mean, 20.0) << v.name;
         EXPECT_LE(mean, 90.0) << v.name << ": a night house stays dark";
+    }
+}
+
+// E opens a door in reach; the doors the story opens itself (the locked final door, the hall door
+// the room chain opens) carry no reach tag, so E cannot skip the story.
+TEST_F(HouseScene, OnlyTheFrontDoorOpensByHand) {
+    load(false);
+    struct Case {
+        const char* door;
+        Vec3 at;
+        float yaw;
+        bool opens;
+    };
+    const Case cases[] = {{"House/Porch/Events/open_door/Door", {0, 0.1f, 7.9f}, 0, true},
+                          {"House/Corridor/Events/final_door/Door", {0, 0.15f, 29.6f}, 0, false},
+                          {"House/Hall/Events/activate_activator/Door", {0, 0.15f, 15.6f}, 0, false}};
+    std::vector<interaction::Door*> doors;
+    for (const Case& c : cases) doors.push_back(&tw.get<interaction::Door>(c.door));
+    bool hold = false;
+    tw->set_input_feed([&](World& w) { w.input().set_key(Key::E, hold); });
+    tw.run_for(2.2);  // the fade-in
+    auto& body = tw.get<CharacterBody>("Player");
+    auto& look = tw.get<MouseLook>("Player");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        body.set_position(c.at);
+        look.look(c.yaw, 0);
+        tw.step(3);
+        hold = true;
+        tw.run_for(0.3);
+        hold = false;
+        EXPECT_EQ(doors[i]->Running || doors[i]->n > 0, c.opens) << c.door;
+        tw.run_for(1.5);
     }
 }
 
