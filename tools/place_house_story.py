@@ -224,7 +224,8 @@ def place(h):
                      "me": "."}, extra=[source()])
 
     # --- The stairway section ---------------------------------------------------------------
-    h.find("House/StairHall/StairwayCover")["active"] = False
+    # The descent stands in the shaft: the cover keeps only the floor at the head of its first flight.
+    h.find("House/StairHall/StairwayCover").update({"position": [-8.4, 0.0, 11.55], "scale": [2.8, 0.2, 1.3]})
     h.fill(STAIRS + "/Level", [{"type": "Level"}])
     stairs_sounds = {"name": "StairSounds", "active": False, "position": [-8.4, -2, 14], "children": [
         {"name": "whispers", "components": [source("whispers", 0.5, loop=True, awake=True)]},

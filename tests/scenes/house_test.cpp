@@ -202,5 +202,19 @@ TEST_F(HouseScene, OnlyTheFrontDoorOpensByHand) {
     }
 }
 
+// The descent is built in the open shaft under the stair hall: the head of its first flight has a
+// floor, and the first flight leads down to its landing.
+TEST_F(HouseScene, TheStairsBeginAtTheStairHallsFloor) {
+    load(false);
+    tw.run_for(0.5);
+    auto& body = tw.get<CharacterBody>("Player");
+    body.set_position({-9.0f, 0.15f, 11.6f});
+    tw.run_for(1.0);
+    EXPECT_GT(tw.object("Player").placement().position().y, 0.0f) << "fell into the shaft at the head of the stairs";
+    body.set_position({-9.0f, -1.6f, 15.6f});
+    tw.run_for(1.0);
+    EXPECT_NEAR(tw.object("Player").placement().position().y, -1.75f, 0.2f) << "the first landing";
+}
+
 }  // namespace
 }  // namespace dh::test
