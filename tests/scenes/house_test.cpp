@@ -71,6 +71,34 @@ TEST_P(MainRoute, BotPlaysTheHouseInTheStorysOrderUntilTheSpidersCome) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MainRoute, ::testing::Values(1u, 7u, 23u));
 
+// The house's one road to game over: the stair hall's scare puts the player at the head of the
+// stairs, and the descent ends the game on the segment Level drew for its last scare.
+TEST(HouseStairs, TheDescentEndsTheGameOnTheDrawnSegment) {
+    TempDir dir;
+    RunOptions o;
+    o.data = source_dir();
+    o.bot = source_dir() / "scenes/routes/house_stairs.json";
+    o.dt = 0.02;
+    o.prefs = dir / "prefs.json";
+    o.trace = dir / "trace.jsonl";
+    o.watch = {"Main:MainGame.debugGameState", "House/StairHall/Events/Level:Level.currentStage",
+               "House/StairHall/Events/Level:Level.scareStage"};
+    ASSERT_EQ(run(o), 0);
+    int stage = 0, stage_at_game_over = -1, scare_stage = -1;
+    std::ifstream in(o.trace);
+    for (std::string line; std::getline(in, line);) {
+        json l = json::parse(line);
+        if (l["event"] != "watch") continue;
+        if (l["watch"] == "House/StairHall/Events/Level:Level.currentStage") stage = l["value"];
+        if (l["watch"] == "House/StairHall/Events/Level:Level.scareStage") scare_stage = l["value"];
+        if (l["watch"] == "Main:MainGame.debugGameState" && l["value"] == "GAME_OVER") stage_at_game_over = stage;
+    }
+    // Level draws the last scare's segment from the second half of the ten.
+    EXPECT_EQ(stage_at_game_over, scare_stage);
+    EXPECT_GE(scare_stage, 5);
+    EXPECT_LE(scare_stage, 9);
+}
+
 class HouseScene : public ::testing::Test {
 protected:
     void load(bool render) {
