@@ -181,7 +181,7 @@ def place(h):
     h.trigger(G + "/Events/deactivte_slender",
               {"type": "deactivte_slender", "slender": G + "/Enemies/Enemy", "static_screen": "MainCamera/Static",
                "sound": clip("bell_toll"), "source": ".", "me": "."}, extra=[source(volume=0.8)])
-    scare = h.trigger(G + "/Events/Scare_littleforest",
+    h.trigger(G + "/Events/Scare_littleforest",
                       {"type": "Scare_littleforest", "scare": "./scare", "audix": clip("scare_shriek"), "aud": ".",
                        "me": "."}, extra=[source()])
     s = h.find(G + "/Events/Scare_littleforest/scare")

@@ -1,5 +1,6 @@
-// The house and its grounds (scenes/house.json): the bot walks the story's way through it, the
-// places the coming behaviours will stand are there, and the picture is dark but readable.
+// The house and its grounds (scenes/house.json, scene 1): the bot plays the story through it and
+// down the stairway to game over, the objects the behaviours name are there, the picture is dark
+// but readable, and only the front door opens by hand.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,18 @@ namespace {
 
 using nlohmann::json;
 
+/// A headless bot run of a route of scenes/routes at the fixed frame time, writing its store and
+/// trace under dir.
+RunOptions route_run(const TempDir& dir, const char* route) {
+    RunOptions o;
+    o.data = source_dir();
+    o.bot = source_dir() / "scenes/routes" / route;
+    o.dt = 0.02;
+    o.prefs = dir / "prefs.json";
+    o.trace = dir / "trace.jsonl";
+    return o;
+}
+
 // The main route plays scene 1 as a player would, through its real doors and triggers: it ends
 // only if every step of the story opened the way to the next (the chain opens the hall door, the
 // first visit to the final door brings the key, the key opens the final door).
@@ -27,13 +40,8 @@ class MainRoute : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(MainRoute, BotPlaysTheHouseInTheStorysOrderUntilTheSpidersCome) {
     TempDir dir;
-    RunOptions o;
-    o.data = source_dir();
-    o.bot = source_dir() / "scenes/routes/main.json";
-    o.dt = 0.02;
+    RunOptions o = route_run(dir, "main.json");
     o.seed = GetParam();
-    o.prefs = dir / "prefs.json";
-    o.trace = dir / "trace.jsonl";
     ASSERT_EQ(run(o), 0);
 
     std::vector<std::string> reached;
@@ -75,12 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MainRoute, ::testing::Values(1u, 7u, 23u));
 // stairs, and the descent ends the game on the segment Level drew for its last scare.
 TEST(HouseStairs, TheDescentEndsTheGameOnTheDrawnSegment) {
     TempDir dir;
-    RunOptions o;
-    o.data = source_dir();
-    o.bot = source_dir() / "scenes/routes/house_stairs.json";
-    o.dt = 0.02;
-    o.prefs = dir / "prefs.json";
-    o.trace = dir / "trace.jsonl";
+    RunOptions o = route_run(dir, "house_stairs.json");
     o.watch = {"Main:MainGame.debugGameState", "House/StairHall/Events/Level:Level.currentStage",
                "House/StairHall/Events/Level:Level.scareStage"};
     ASSERT_EQ(run(o), 0);
@@ -119,7 +122,7 @@ protected:
 
 TEST_F(HouseScene, EveryPlaceOfTheStoryIsMarkedWhereTheBehavioursWillLookForIt) {
     load(false);
-    // Objects that behaviours find by name, and a marker for each trigger volume and enemy.
+    // Objects that behaviours find by name or that their fields name: each trigger volume and enemy.
     for (const char* path : {
              "Player", "MainCamera", "Sounds", "Main", "Terrain", "Enemy", "Stairway/loopSegment_01/refPosMiddle",
              "Stairway/loopSegment_01/refPosScare", "Stairway/loopSegment_02/refPosMiddle",
