@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/app/runner.h"
+#include "platform/scene/captions.h"
 #include "platform/scene/world.h"
 
 namespace dh::frontend {
@@ -41,7 +42,11 @@ void GameSettings::set(const Setting& s, float value) {
 
 void GameSettings::nudge(const Setting& s, int by) { set(s, get(s) + static_cast<float>(by) * s.step); }
 
-void GameSettings::end_frame(World&) { store_.flush(); }
+void GameSettings::end_frame(World& world) {
+    // The captions of captioned sounds follow the subtitles setting.
+    if (auto* captions = world.subsystem<Captions>()) captions->set_enabled(on(settings::subtitles));
+    store_.flush();
+}
 
 GameSettings* find_settings(World& world) { return world.subsystem<GameSettings>(); }
 

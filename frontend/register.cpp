@@ -15,7 +15,6 @@
 #include "frontend/screen_resolution.h"
 #include "frontend/settings_applier.h"
 #include "frontend/settings_panel.h"
-#include "frontend/subtitles.h"
 #include "platform/scene/registry.h"
 
 namespace dh::frontend {
@@ -37,7 +36,6 @@ void register_kinds() {
     r.add<menu_input>("menu_input");
     r.add<settings_applier>("settings_applier");
     r.add<settings_panel>("settings_panel");
-    r.add<subtitles>("subtitles");
 }
 
 }  // namespace dh::frontend

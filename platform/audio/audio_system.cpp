@@ -197,7 +197,6 @@ void AudioSystem::update_listener() {
 
 void AudioSystem::trace_start(Voice& v) {
     v.traced = true;
-    if (sound_listener_ && v.clip) sound_listener_(*v.clip);
     Trace& trace = world_.trace();
     if (!trace.enabled()) return;
     if (AudioSource* src = owner_of(v)) {

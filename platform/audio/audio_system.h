@@ -67,9 +67,6 @@ public:
     /// Loudness of one group of sources (music, effects), 0 to 1; point sounds are effects.
     float group_volume(SoundGroup g) const { return groups_[static_cast<int>(g)]; }
     void set_group_volume(SoundGroup g, float v);
-    /// Called once for every sound as it starts (when it is traced), with its clip: captions.
-    using SoundListener = std::function<void(const AudioClip& clip)>;
-    void set_sound_listener(SoundListener l) { sound_listener_ = std::move(l); }
     /// Voices playing now (one per play, one-shot and point sound).
     int voice_count() const;
     /// Where the listener stood at the end of the last frame.
@@ -137,7 +134,6 @@ private:
     std::int64_t last_ns_ = 0;
     float master_ = 1.0f;
     float groups_[2] = {1.0f, 1.0f};
-    SoundListener sound_listener_;
     Vec3 listener_pos_{0};
     Vec3 listener_forward_{0, 0, 1};
     Handle camera_;

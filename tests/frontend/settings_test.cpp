@@ -5,6 +5,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/physics/mouse_look.h"
 #include "platform/render/camera.h"
+#include "platform/scene/captions.h"
 #include "player/FirstPersonCamSet.h"
 #include "tests/frontend/frontend_fixture.h"
 
@@ -108,26 +109,20 @@ TEST_F(SettingsScene, PanelControlsChangeTheSettingsAndTheSceneFollowsAtOnce) {
 namespace dh::test {
 namespace {
 
-TEST_F(SettingsScene, CaptionsShowForScriptedSoundsOnlyWithSubtitlesOn) {
+TEST_F(SettingsScene, CaptionsOfCaptionedSoundsShowOnlyWithSubtitlesOn) {
     tw->assets().set_root(source_dir());
+    Captions& captions = Captions::of(tw.world());
     const json scene = json::parse(R"({"objects": [
-        {"name": "Subtitles", "components": [{"type": "subtitles", "text": "Text", "seconds": 1,
-            "captions": ["assets/sounds/door_slam.json=[A door slams]"]}]},
-        {"name": "Text", "components": [{"type": "TextElement"}]},
-        {"name": "Door", "components": [{"type": "AudioSource", "clip": "assets/sounds/door_slam.json"}]},
-        {"name": "Click", "components": [{"type": "AudioSource", "clip": "assets/sounds/click.json"}]}]})");
-    for (bool on : {false, true}) {
+        {"name": "Door", "components": [{"type": "AudioSource", "clip": "assets/sounds/door_slam.json"}]}]})");
+    for (bool on : {false, true, false}) {
         settings().set(frontend::settings::subtitles, on ? 1.0f : 0.0f);
         load(scene);
         tw.step();
-        call("Click", "AudioSource", "play");  // no caption for it
-        tw.step();
-        EXPECT_EQ(tw.get<TextElement>("Text").text(), "");
         call("Door", "AudioSource", "play");
         tw.step();
-        EXPECT_EQ(tw.get<TextElement>("Text").text(), on ? "[A door slams]" : "") << on;
-        tw.run_for(1.05);
-        EXPECT_EQ(tw.get<TextElement>("Text").text(), "");
+        std::vector<std::string> showing;
+        for (const auto& l : captions.lines(tw.world().time().time())) showing.push_back(l.text);
+        EXPECT_EQ(showing, on ? std::vector<std::string>{"[a door slams]"} : std::vector<std::string>{}) << on;
     }
 }
 

@@ -1,5 +1,6 @@
-// The house and its grounds (scenes/house.json): the bot walks the story's way through it, the
-// places the coming behaviours will stand are there, and the picture is dark but readable.
+// The house and its grounds (scenes/house.json, scene 1): the bot plays the story through it and
+// down the stairway to game over, the objects the behaviours name are there, the picture is dark
+// but readable, and only the front door opens by hand.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "interaction/Door.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
 #include "platform/physics/character_body.h"
@@ -19,26 +21,41 @@ namespace {
 
 using nlohmann::json;
 
-TEST(House, BotWalksFromTheGroundsThroughTheRoomsInTheStorysOrder) {
-    TempDir dir;
+/// A headless bot run of a route of scenes/routes at the fixed frame time, writing its store and
+/// trace under dir.
+RunOptions route_run(const TempDir& dir, const char* route) {
     RunOptions o;
     o.data = source_dir();
-    o.bot = source_dir() / "scenes/routes/house_walk.json";
+    o.bot = source_dir() / "scenes/routes" / route;
     o.dt = 0.02;
     o.prefs = dir / "prefs.json";
     o.trace = dir / "trace.jsonl";
+    return o;
+}
+
+// The main route plays scene 1 as a player would, through its real doors and triggers: it ends
+// only if every step of the story opened the way to the next (the chain opens the hall door, the
+// first visit to the final door brings the key, the key opens the final door).
+class MainRoute : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(MainRoute, BotPlaysTheHouseInTheStorysOrderUntilTheSpidersCome) {
+    TempDir dir;
+    RunOptions o = route_run(dir, "main.json");
+    o.seed = GetParam();
     ASSERT_EQ(run(o), 0);
 
     std::vector<std::string> reached;
-    std::string end;
+    std::string end, scene;
     std::ifstream in(o.trace);
     for (std::string line; std::getline(in, line);) {
         json l = json::parse(line);
         if (l["event"] != "bot") continue;
         if (l["status"] == "reached") reached.push_back(l["name"]);
+        if (l["status"] == "scene") scene = l["scene"];
         if (l["status"] == "done" || l["status"] == "failed") end = l["status"];
     }
     EXPECT_EQ(end, "done");
+    EXPECT_EQ(scene, "MainBHouseWorking2");
     // The story's places, in order (the route has further waypoints between them).
     const std::vector<std::string> story = {"forest path",         "near the house", "hall",
                                             "chain room",          "final door, locked", "television room",
@@ -50,6 +67,39 @@ TEST(House, BotWalksFromTheGroundsThroughTheRoomsInTheStorysOrder) {
         at = std::find(at, reached.end(), place);
         ASSERT_NE(at, reached.end()) << "not reached in order: " << place;
     }
+    // The story's keys as the triggers left them: the room chain ran, the front door was used,
+    // the key was taken, the spiders came and the house was closed (breathing down to 0.1).
+    json prefs = json::parse(std::ifstream(o.prefs));
+    EXPECT_EQ(prefs["ints"]["door_room"], 1);
+    EXPECT_EQ(prefs["ints"]["doorone"], 1);
+    EXPECT_EQ(prefs["ints"]["llave"], 1);
+    EXPECT_EQ(prefs["ints"]["spiders"], 1);
+    EXPECT_NEAR(prefs["floats"]["breather_sound"].get<double>(), 0.1, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MainRoute, ::testing::Values(1u, 7u, 23u));
+
+// The house's one road to game over: the stair hall's scare puts the player at the head of the
+// stairs, and the descent ends the game on the segment Level drew for its last scare.
+TEST(HouseStairs, TheDescentEndsTheGameOnTheDrawnSegment) {
+    TempDir dir;
+    RunOptions o = route_run(dir, "house_stairs.json");
+    o.watch = {"Main:MainGame.debugGameState", "House/StairHall/Events/Level:Level.currentStage",
+               "House/StairHall/Events/Level:Level.scareStage"};
+    ASSERT_EQ(run(o), 0);
+    int stage = 0, stage_at_game_over = -1, scare_stage = -1;
+    std::ifstream in(o.trace);
+    for (std::string line; std::getline(in, line);) {
+        json l = json::parse(line);
+        if (l["event"] != "watch") continue;
+        if (l["watch"] == "House/StairHall/Events/Level:Level.currentStage") stage = l["value"];
+        if (l["watch"] == "House/StairHall/Events/Level:Level.scareStage") scare_stage = l["value"];
+        if (l["watch"] == "Main:MainGame.debugGameState" && l["value"] == "GAME_OVER") stage_at_game_over = stage;
+    }
+    // Level draws the last scare's segment from the second half of the ten.
+    EXPECT_EQ(stage_at_game_over, scare_stage);
+    EXPECT_GE(scare_stage, 5);
+    EXPECT_LE(scare_stage, 9);
 }
 
 class HouseScene : public ::testing::Test {
@@ -72,7 +122,7 @@ protected:
 
 TEST_F(HouseScene, EveryPlaceOfTheStoryIsMarkedWhereTheBehavioursWillLookForIt) {
     load(false);
-    // Objects that behaviours find by name, and a marker for each trigger volume and enemy.
+    // Objects that behaviours find by name or that their fields name: each trigger volume and enemy.
     for (const char* path : {
              "Player", "MainCamera", "Sounds", "Main", "Terrain", "Enemy", "Stairway/loopSegment_01/refPosMiddle",
              "Stairway/loopSegment_01/refPosScare", "Stairway/loopSegment_02/refPosMiddle",
@@ -148,6 +198,53 @@ TEST_F(HouseScene, WithTheFlashlightOnEveryRoomOnTheWayIsReadable) {
         EXPECT_GE(mean, 20.0) << v.name;
         EXPECT_LE(mean, 90.0) << v.name << ": a night house stays dark";
     }
+}
+
+// E opens a door in reach; the doors the story opens itself (the locked final door, the hall door
+// the room chain opens) carry no reach tag, so E cannot skip the story.
+TEST_F(HouseScene, OnlyTheFrontDoorOpensByHand) {
+    load(false);
+    struct Case {
+        const char* door;
+        Vec3 at;
+        float yaw;
+        bool opens;
+    };
+    const Case cases[] = {{"House/Porch/Events/open_door/Door", {0, 0.1f, 7.9f}, 0, true},
+                          {"House/Corridor/Events/final_door/Door", {0, 0.15f, 29.6f}, 0, false},
+                          {"House/Hall/Events/activate_activator/Door", {0, 0.15f, 15.6f}, 0, false}};
+    std::vector<interaction::Door*> doors;
+    for (const Case& c : cases) doors.push_back(&tw.get<interaction::Door>(c.door));
+    bool hold = false;
+    tw->set_input_feed([&](World& w) { w.input().set_key(Key::E, hold); });
+    tw.run_for(2.2);  // the fade-in
+    auto& body = tw.get<CharacterBody>("Player");
+    auto& look = tw.get<MouseLook>("Player");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        body.set_position(c.at);
+        look.look(c.yaw, 0);
+        tw.step(3);
+        hold = true;
+        tw.run_for(0.3);
+        hold = false;
+        EXPECT_EQ(doors[i]->Running || doors[i]->n > 0, c.opens) << c.door;
+        tw.run_for(1.5);
+    }
+}
+
+// The descent is built in the open shaft under the stair hall: the head of its first flight has a
+// floor, and the first flight leads down to its landing.
+TEST_F(HouseScene, TheStairsBeginAtTheStairHallsFloor) {
+    load(false);
+    tw.run_for(0.5);
+    auto& body = tw.get<CharacterBody>("Player");
+    body.set_position({-9.0f, 0.15f, 11.6f});
+    tw.run_for(1.0);
+    EXPECT_GT(tw.object("Player").placement().position().y, 0.0f) << "fell into the shaft at the head of the stairs";
+    body.set_position({-9.0f, -1.6f, 15.6f});
+    tw.run_for(1.0);
+    EXPECT_NEAR(tw.object("Player").placement().position().y, -1.75f, 0.2f) << "the first landing";
 }
 
 }  // namespace
