@@ -8,6 +8,7 @@
 #include <stb_easy_font.h>
 #include <stb_image_write.h>
 
+#include "platform/app/bot.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
 #include "platform/physics/box_collider.h"
@@ -273,6 +274,13 @@ Image draw_plan(const Scene& scene, int width, int height, const std::vector<Vec
 
 std::vector<Vec3> read_route(const std::filesystem::path& file) {
     nlohmann::json j = read_json_file(file);
+    if (j.is_object() && j.contains("steps")) {
+        // A bot route: the points its "go" steps walk to, on the ground unless they give a height.
+        std::vector<Vec3> out;
+        for (const Route::Step& step : Route::load(file).steps)
+            if (step.kind == Route::Kind::Go) out.push_back(step.point);
+        return out;
+    }
     const nlohmann::json* points = &j;
     if (j.is_object() && j.contains("points")) points = &j["points"];
     if (!points->is_array()) throw std::runtime_error(file.string() + ": expected a list of [x, y, z] points");

@@ -330,7 +330,7 @@ int run_main(int argc, char** argv) {
     plan_cmd->add_option("--scene", plan_options.scene, "scene list index, scene name or scene file");
     plan_cmd->add_option("--data", plan_options.data, "folder holding scenes/ and assets/");
     plan_cmd->add_option("--out", plan_options.out, "the PNG to write")->required();
-    plan_cmd->add_option("--route", plan_options.route, "a route to draw (JSON list of [x, y, z])")->check(CLI::ExistingFile);
+    plan_cmd->add_option("--route", plan_options.route, "a route to draw: a bot route or a JSON list of [x, y, z]")->check(CLI::ExistingFile);
     plan_cmd->add_option("--size", [&plan_options](const CLI::results_t& r) {
             return std::sscanf(r[0].c_str(), "%dx%d", &plan_options.width, &plan_options.height) == 2 &&
                    plan_options.width > 0 && plan_options.height > 0 && plan_options.width <= 8192 &&

@@ -122,6 +122,9 @@ TEST(PlanRoute, ReadsAListOrAnObjectWithPoints) {
     std::ofstream(dir / "b.json") << R"({"points": [[1, 2, 3]]})";
     EXPECT_EQ(read_route(dir / "a.json"), (std::vector<Vec3>{{1, 2, 3}, {4, 5, 6}}));
     EXPECT_EQ(read_route(dir / "b.json"), (std::vector<Vec3>{{1, 2, 3}}));
+    // A bot route: the points of its "go" steps, in order; its other steps draw nothing.
+    std::ofstream(dir / "bot.json") << R"({"steps": [{"go": [1, 2]}, {"wait": 1}, {"press": "f"}, {"go": [3, 1, 4]}]})";
+    EXPECT_EQ(read_route(dir / "bot.json"), (std::vector<Vec3>{{1, 0, 2}, {3, 1, 4}}));
 }
 
 }  // namespace
