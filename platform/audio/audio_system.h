@@ -103,7 +103,7 @@ private:
         bool traced = false;  // its "sound" trace event written
         bool ended = false;
         std::uint32_t mixer_voice = 0;
-        std::string caption;  // as first shown, side included
+        std::string caption{};  // as first shown, side included
     };
 
     void start_voice(AudioSource* owner, std::shared_ptr<AudioClip> clip, bool main, float scale, Vec3 point);
