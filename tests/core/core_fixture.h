@@ -15,6 +15,7 @@
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
 #include "platform/render/mesh_renderer.h"
+#include "tests/support/presses.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -111,30 +112,20 @@ public:
         register_all();
         install_modules(tw.world(), RunOptions{});
         core::GameGlobals::reset();
-        tw->set_input_feed([this](World& w) {
-            for (auto& release : releases_) release(w.input());
-            releases_.clear();
-            for (auto& p : presses_) {
-                p.first(w.input());
-                releases_.push_back(std::move(p.second));
-            }
-            presses_.clear();
-        });
+        tw->set_input_feed(presses_.feed());
     }
 
     void load(const nlohmann::json& doc) { tw.load(doc.dump()); }
 
     /// The key goes down in the next frame and up in the frame after it.
     void press(Key k) {
-        presses_.emplace_back([k](Input& in) { in.set_key(k, true); }, [k](Input& in) { in.set_key(k, false); });
+        presses_.key(k);
     }
     void press_pointer(int i) {
-        presses_.emplace_back([i](Input& in) { in.set_pointer_button(i, true); },
-                              [i](Input& in) { in.set_pointer_button(i, false); });
+        presses_.pointer(i);
     }
     void press_pad(int i) {
-        presses_.emplace_back([i](Input& in) { in.set_pad_button(i, true); },
-                              [i](Input& in) { in.set_pad_button(i, false); });
+        presses_.pad(i);
     }
     /// Presses `k` and runs the frame in which it goes down.
     void frame_with(Key k) {
@@ -149,9 +140,7 @@ public:
     TestWorld tw;
 
 private:
-    using InputFn = std::function<void(Input&)>;
-    std::vector<std::pair<InputFn, InputFn>> presses_;
-    std::vector<InputFn> releases_;
+    Presses presses_;
 };
 
 /// How many frames of `dt` it takes to bring `value` from `start` to `limit` or below (`or_equal`)

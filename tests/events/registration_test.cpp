@@ -64,16 +64,7 @@ TEST(EventKinds, EveryBehaviourIsRegisteredUnderItsSceneNameWithItsFieldsInOrder
         {"deactivate_terrain", {"conections", "intersections", "terrain"}, {}},
         {"TerrainRand", {"scatter", "count", "randomRotationX", "randomRotationY", "randomRotationZ"}, {}},
     };
-    for (const auto& k : kinds) {
-        SCOPED_TRACE(k.name);
-        const ComponentType* type = ComponentRegistry::instance().find(k.name);
-        ASSERT_NE(type, nullptr);
-        std::vector<std::string> fields, operations;
-        for (const auto& f : *type->fields) fields.emplace_back(f.name);
-        for (const auto& o : *type->operations) operations.emplace_back(o.name);
-        EXPECT_EQ(fields, k.fields);
-        EXPECT_EQ(operations, k.operations);
-    }
+    for (const auto& k : kinds) expect_kind(k.name, k.fields, k.operations);
 }
 
 TEST(EventKinds, DefaultsHoldUnlessTheSceneSetsThem) {

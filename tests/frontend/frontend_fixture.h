@@ -17,6 +17,7 @@
 #include "platform/ads/house_ads.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
+#include "tests/support/presses.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -40,15 +41,7 @@ public:
         options.prefs = dir / "prefs.json";  // the settings file goes beside it, not to the user's
         install_modules(tw.world(), options);
         tw->trace().set_listener([this](const nlohmann::json& e) { events.push_back(e); });
-        tw->set_input_feed([this](World& w) {
-            for (auto& release : releases_) release(w.input());
-            releases_.clear();
-            for (auto& p : presses_) {
-                p.first(w.input());
-                releases_.push_back(std::move(p.second));
-            }
-            presses_.clear();
-        });
+        tw->set_input_feed(presses_.feed());
     }
 
     /// Runs an operation of the first behaviour of `kind` on the object, as a control would.
@@ -71,7 +64,7 @@ public:
         events.clear();
     }
     void press(Key k) {
-        presses_.emplace_back([k](Input& in) { in.set_key(k, true); }, [k](Input& in) { in.set_key(k, false); });
+        presses_.key(k);
     }
     bool active(const std::string& path) { return tw.object(path).active_in_scene(); }
 
@@ -107,9 +100,7 @@ public:
     TestWorld tw;
 
 private:
-    using InputFn = std::function<void(Input&)>;
-    std::vector<std::pair<InputFn, InputFn>> presses_;
-    std::vector<InputFn> releases_;
+    Presses presses_;
 };
 
 }  // namespace dh::test
