@@ -11,9 +11,9 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/ads/house_ads.h"
 #include "platform/app/runner.h"
 #include "platform/physics/mouse_look.h"
-#include "platform/ads/house_ads.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/ui_system.h"
 #include "platform/scene/application.h"
