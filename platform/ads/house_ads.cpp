@@ -246,6 +246,10 @@ void HouseAds::show(std::string_view placement, ShowOptions options) {
 
 bool HouseAds::full_screen_showing() const { return full_ != nullptr; }
 
+SceneObject* HouseAds::full_screen_control() const {
+    return full_ && full_->control_shown ? full_->control.get() : nullptr;
+}
+
 void HouseAds::load_creative() {
     if (creative_loaded_) return;
     creative_loaded_ = true;

@@ -77,6 +77,8 @@ public:
     bool full_screen_showing() const;
     /// Closes the full-screen ad (its close or skip control).
     void close_full_screen();
+    /// The full-screen ad's close or skip control once it shows; nullptr before and without one.
+    SceneObject* full_screen_control() const;
 
     void end_frame(World& world) override;
     void scene_unloading(World& world, Scene& scene) override;

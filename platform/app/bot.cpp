@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/ads/house_ads.h"
 #include "platform/app/runner.h"
 #include "platform/physics/mouse_look.h"
 #include "platform/render/ui/screen_control.h"
@@ -474,9 +475,52 @@ bool Bot::play(World& world, const Route::Step& s, Steer& steer) {
     return false;
 }
 
+bool Bot::close_ad(World& world) {
+    HouseAds* ads = world.subsystem<HouseAds>();
+    Input& in = world.input();
+    const double now = world.time().real_time();
+    if (ad_phase_ == 1) {
+        in.set_pointer_button(0, false);
+        ad_phase_ = 0;
+        return true;
+    }
+    if (!ads || !ads->full_screen_showing()) {
+        if (ad_since_ < 0) return false;
+        const double took = now - ad_since_;
+        step_start_ += took;
+        progress_t_ += took;
+        ad_since_ = -1;
+        const std::string text = "bot: closed a full-screen ad after " + fixed(took) + " s";
+        world.log().info(text);
+        emit(world, "ad", text);
+        return false;
+    }
+    if (ad_since_ < 0) {
+        ad_since_ = now;
+        const std::string text = "bot: a full-screen ad is up; waiting for its close control";
+        world.log().info(text);
+        emit(world, "ad", text);
+    }
+    SceneObject* o = ads->full_screen_control();
+    ScreenControl* control = o ? o->get<ScreenControl>().get() : nullptr;
+    UiSystem* ui = UiSystem::find(world);
+    if (control && ui && control->active_and_enabled()) {
+        // A click, as in a control step: down over its centre now, up in the next frame.
+        const Vec2 centre = control->rect().centre();
+        in.set_pointer_position({centre.x, ui->screen_size().y - centre.y});
+        in.set_pointer_button(0, true);
+        ad_phase_ = 1;
+    }
+    return true;
+}
+
 void Bot::feed(World& world) {
     if (finished()) return;
     if (step_start_ < 0) step_start_ = world.time().real_time();
+    if (close_ad(world)) {
+        write(world, Steer{});
+        return;
+    }
     Steer steer;
     // Steps that end at once (a reached waypoint, a wait of 0) hand over in the same frame.
     for (std::size_t guard = 0; guard <= route_.steps.size() && !finished(); ++guard) {

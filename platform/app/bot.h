@@ -104,6 +104,9 @@ private:
     void set_key(World& world, Key k, bool down);
     /// At the end: lets go of a held key and stops steering.
     void release(World& world);
+    /// A full-screen ad in the way: stands still until its close or skip control shows and clicks
+    /// it. True while the ad holds the route; the current step's clocks skip the time it took.
+    bool close_ad(World& world);
 
     World& world_;
     Route route_;
@@ -117,6 +120,8 @@ private:
     double progress_t_ = 0;
     Key held_ = Key::None;
     bool axes_written_ = false;
+    double ad_since_ = -1;  // unscaled seconds when a full-screen ad came up (-1: none)
+    int ad_phase_ = 0;      // 0 waiting for its control, 1 button down over it
 };
 
 }  // namespace dh

@@ -46,16 +46,24 @@ TEST_P(MainRoute, BotPlaysTheHouseInTheStorysOrderUntilTheSpidersCome) {
 
     std::vector<std::string> reached;
     std::string end, scene;
+    // The callerads volumes on the way raise the interstitial; the bot closes it with a click.
+    int shown = 0, closed = 0, bot_closed = 0;
     std::ifstream in(o.trace);
     for (std::string line; std::getline(in, line);) {
         json l = json::parse(line);
+        if (l["event"] == "ads" && l["call"] == "interstitial.show" && l["loaded"] == true) ++shown;
+        if (l["event"] == "ads" && l["call"] == "interstitial.close") ++closed;
         if (l["event"] != "bot") continue;
+        if (l["status"] == "ad" && l["text"].get<std::string>().starts_with("bot: closed")) ++bot_closed;
         if (l["status"] == "reached") reached.push_back(l["name"]);
         if (l["status"] == "scene") scene = l["scene"];
         if (l["status"] == "done" || l["status"] == "failed") end = l["status"];
     }
     EXPECT_EQ(end, "done");
     EXPECT_EQ(scene, "MainBHouseWorking2");
+    EXPECT_GE(shown, 1);
+    EXPECT_EQ(closed, shown) << "an interstitial was left on screen";
+    EXPECT_EQ(bot_closed, closed) << "the bot reports every ad it closed";
     // The story's places, in order (the route has further waypoints between them).
     const std::vector<std::string> story = {"forest path",         "near the house", "hall",
                                             "chain room",          "final door, locked", "television room",
