@@ -24,6 +24,7 @@ struct SceneRead {
     std::map<fs::path, std::vector<unsigned char>> files;
     std::atomic<int> files_seen{0};
     std::atomic<int> files_found{1};
+    std::atomic<bool> cancelled{false};  // the world is going: stop at the next file
     std::future<void> done;  // last: destroyed first, it waits for the worker
 };
 
@@ -33,7 +34,7 @@ void read_asset_values(SceneRead& read, const AssetLibrary& lib, const nlohmann:
                        int depth);
 
 void read_asset(SceneRead& read, const AssetLibrary& lib, const std::string& path, std::set<fs::path>& seen, int depth) {
-    if (path.empty() || path.find('.') == std::string::npos) return;
+    if (read.cancelled.load(std::memory_order_relaxed) || path.empty() || path.find('.') == std::string::npos) return;
     fs::path file;
     try {
         file = lib.resolve(path);
@@ -69,7 +70,7 @@ void read_asset_values(SceneRead& read, const AssetLibrary& lib, const nlohmann:
 void read_scene(SceneRead& read, fs::path file, fs::path root) {
     AssetLibrary lib(root);
     std::set<fs::path> seen;
-    for (int depth = 0; depth <= 8; ++depth) {
+    for (int depth = 0; depth <= 8 && !read.cancelled.load(std::memory_order_relaxed); ++depth) {
         nlohmann::json doc;
         try {
             doc = read_json_data(file);
@@ -92,7 +93,17 @@ SceneManager::SceneManager(World& world)
     active_->set_live(true);
 }
 
-SceneManager::~SceneManager() = default;
+SceneManager::~SceneManager() {
+    // A caller may hold a load past the world: its worker is stopped and waited for, and its
+    // staged scene, which belongs to this world, goes now.
+    for (auto& a : async_) {
+        if (a->read_) a->read_->cancelled = true;
+        a->read_.reset();
+        a->staged_.reset();
+        if (!a->done_) a->error_ = a->entry_.file.string() + ": the load was cut short (the game closed)";
+        a->done_ = true;
+    }
+}
 
 void SceneManager::set_data_root(fs::path root) {
     data_root_ = std::move(root);
@@ -169,7 +180,10 @@ std::optional<SceneEntry> SceneManager::resolve(std::string_view spec) const {
     return std::nullopt;
 }
 
-void SceneManager::fail(const std::string& what) { world_.log().error(what); }
+void SceneManager::fail(const std::string& what) {
+    ++failures_;
+    world_.log().error(what);
+}
 
 void SceneManager::load(int index) {
     if (const SceneEntry* e = entry(index)) pending_ = *e;

@@ -28,7 +28,9 @@ struct SceneRead;
 /// on the frame loop from what was read. While activation is held, progress stops at exactly
 /// 0.9f once the scene is built; when activation is allowed the scene replaces the running one
 /// at the end of that frame, done becomes true and progress 1. With a forced frame time (tests,
-/// replays) the frame that starts the load waits for the read, so runs repeat exactly.
+/// replays) the frame that starts the load waits for the read, so runs repeat exactly. When the
+/// world goes (the window closed) mid-load, the read stops at its next file, the staged scene
+/// is dropped with the world, and the load ends as failed.
 class SceneLoad {
 public:
     float progress() const { return progress_; }
@@ -85,6 +87,9 @@ public:
     /// Makes `scene` the active one. Only the running scene can be; returns false otherwise.
     bool set_active(Scene* scene);
 
+    /// Loads that failed since the start (each logged once); the screen UI shows a notice for each.
+    int failures() const { return failures_; }
+
     /// Frame step: advances asynchronous loads and carries out a pending load.
     void apply_pending();
     /// Replaces the running scene with `next` (already built).
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<Scene> active_;
     std::optional<SceneEntry> pending_;
     std::vector<std::shared_ptr<SceneLoad>> async_;
+    int failures_ = 0;
 };
 
 }  // namespace dh

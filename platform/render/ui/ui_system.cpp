@@ -48,7 +48,7 @@ std::vector<int> scene_path(const Component& c) {
 
 }  // namespace
 
-UiSystem::UiSystem(World& world) : world_(world) {}
+UiSystem::UiSystem(World& world) : world_(world), load_failures_seen_(world.scenes().failures()) {}
 
 // The overlay pass is not removed here: the world destroys its subsystems in order, and the
 // renderer (installed first) is gone by then.
@@ -243,7 +243,12 @@ DrawList UiSystem::build_screen() {
         }
     }
     if (const Captions* captions = world_.subsystem<Captions>()) draw_captions(out, screen, captions->lines(world_.time().time()));
+    draw_notice(out, screen, notice());
     return out;
+}
+
+std::string UiSystem::notice() const {
+    return world_.time().real_time() < notice_until_ ? kLoadFailedText : "";
 }
 
 void UiSystem::report(const std::string& problem) {
@@ -305,6 +310,11 @@ void UiSystem::end_gui(World& world) {
 
 void UiSystem::end_frame(World& world) {
     const double now = world.time().real_time();
+    // The frame's scene loads are over by now; a failed one keeps the scene and shows the notice.
+    if (const int failures = world.scenes().failures(); failures != load_failures_seen_) {
+        load_failures_seen_ = failures;
+        notice_until_ = now + kNoticeSeconds;
+    }
     std::erase_if(lines_, [now](const DebugLine& l) { return l.until <= now; });
     // What the next frame's presses meet, for the claims that keep them from turning the view.
     std::vector<PointerClaims::Region> regions;

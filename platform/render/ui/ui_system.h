@@ -78,6 +78,14 @@ public:
     /// What the last GUI pass drew (its elements, then the debug panel).
     const DrawList& gui_draw_list() const { return gui_list_; }
 
+    /// What the player sees over the running scene when a scene load fails during play.
+    static constexpr const char* kLoadFailedText = "The scene could not be loaded.";
+    /// How long a notice stays up, in seconds of real time (it times out in a pause too).
+    static constexpr double kNoticeSeconds = 4;
+    /// The notice showing now, empty when none. It is drawn over the screen UI and never
+    /// blocks input.
+    std::string notice() const;
+
     /// The immediate GUI of the GUI pass.
     Gui& gui() { return gui_; }
     /// The development panel of named values.
@@ -133,6 +141,8 @@ private:
     int overlay_id_ = 0;
     std::unique_ptr<UiPainter> painter_;
     std::set<std::string> reported_;
+    int load_failures_seen_ = 0;
+    double notice_until_ = -1;
 };
 
 /// The layout of the world's screen: the UI's, or the default reference without the UI.
