@@ -20,13 +20,14 @@ float luminance(Vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; 
 /// Opacity a transparent material draws with before its texture: "_Color" x "_TintColor".
 float opacity(const Material& m) { return m.get_color("_Color").a * m.get_color("_TintColor").a; }
 
-bool has_texture(const Material& m) {
-    const TextureSlot* slot = m.find_texture("_MainTex");
+bool has_texture(const Material& m, std::string_view name = "_MainTex") {
+    const TextureSlot* slot = m.find_texture(name);
     return slot && slot->texture && slot->texture->width() > 0;
 }
 
-/// The features of the variant a material draws with, before its lights.
-ShaderVariant features(const Material& m, std::uint8_t fog_mode) {
+/// The features of the variant a material draws with, before its lights. Without a mesh (the
+/// variants compiled ahead) a normal map is taken to find tangents.
+ShaderVariant features(const Material& m, std::uint8_t fog_mode, const Mesh* mesh = nullptr) {
     ShaderVariant v;
     v.textured = has_texture(m);
     v.fog = m.fog ? fog_mode : 0;
@@ -34,6 +35,9 @@ ShaderVariant features(const Material& m, std::uint8_t fog_mode) {
         v.lit = true;
         const Color e = m.get_color("_EmissionColor");
         v.emission = m.has_color("_EmissionColor") && (e.r != 0 || e.g != 0 || e.b != 0);
+        v.emission_map = v.emission && has_texture(m, "_EmissionMap");
+        // Without tangents there is no frame to bend the normal in.
+        v.normal_map = has_texture(m, "_BumpMap") && (!mesh || !mesh->tangents().empty());
     }
     return v;
 }
@@ -54,7 +58,8 @@ bool inside(Vec2 p, Vec2 a, Vec2 b, Vec2 c, float sign) {
 std::uint32_t ShaderVariant::key() const {
     return (lit ? 1u : 0u) | (textured ? 2u : 0u) | (emission ? 4u : 0u) | static_cast<std::uint32_t>(fog & 3u) << 3 |
            static_cast<std::uint32_t>(directional & 7u) << 5 | static_cast<std::uint32_t>(point & 7u) << 8 |
-           static_cast<std::uint32_t>(spot & 7u) << 11 | (shadowed_spot ? 1u : 0u) << 14;
+           static_cast<std::uint32_t>(spot & 7u) << 11 | (shadowed_spot ? 1u : 0u) << 14 |
+           (normal_map ? 1u : 0u) << 15 | (emission_map ? 1u : 0u) << 16;
 }
 
 std::string ShaderVariant::defines() const {
@@ -65,6 +70,8 @@ std::string ShaderVariant::defines() const {
              std::to_string(point) + "\n#define N_SPOT " + std::to_string(spot) + "\n#define SHADOW_SPOT " +
              (shadowed_spot ? "1" : "0") + "\n";
         if (emission) d += "#define EMISSION 1\n";
+        if (emission_map) d += "#define EMISSION_MAP 1\n";
+        if (normal_map) d += "#define NORMAL_MAP 1\n";
     }
     return d;
 }
@@ -164,7 +171,7 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
             d.distance = distance;
             d.radius = c.radius;
             d.model = c.model;
-            d.variant = features(*m, fog_mode);
+            d.variant = features(*m, fog_mode, c.mesh);
             if (d.variant.lit) {
                 if (!lights_chosen) {
                     lights_chosen = true;
@@ -223,14 +230,17 @@ std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings
         ShaderVariant v = features(m, fog_mode);
         if (!v.lit) return add(v);
         v.directional = static_cast<std::uint8_t>(d);
-        for (int sh = 0; sh <= (shadow ? 1 : 0); ++sh)
-            for (int p = 0; p <= std::min(point, kMax - d - sh); ++p)
-                for (int s = 0; s <= std::min(spot - sh, kMax - d - sh - p); ++s) {
-                    v.point = static_cast<std::uint8_t>(p);
-                    v.spot = static_cast<std::uint8_t>(s);
-                    v.shadowed_spot = sh == 1;
-                    add(v);
-                }
+        // A normal-mapped material on a mesh without tangents draws unbent.
+        for (int bent = v.normal_map ? 1 : 0; bent >= 0; --bent)
+            for (int sh = 0; sh <= (shadow ? 1 : 0); ++sh)
+                for (int p = 0; p <= std::min(point, kMax - d - sh); ++p)
+                    for (int s = 0; s <= std::min(spot - sh, kMax - d - sh - p); ++s) {
+                        v.normal_map = bent == 1;
+                        v.point = static_cast<std::uint8_t>(p);
+                        v.spot = static_cast<std::uint8_t>(s);
+                        v.shadowed_spot = sh == 1;
+                        add(v);
+                    }
     });
     return out;
 }

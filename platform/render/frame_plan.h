@@ -31,6 +31,10 @@ struct ShaderVariant {
     bool textured = false;
     /// Adds "_EmissionColor" (lit only).
     bool emission = false;
+    /// Bends the normal by "_BumpMap" in the mesh's tangent frame (lit, on meshes with tangents).
+    bool normal_map = false;
+    /// Multiplies the emission by "_EmissionMap" (with `emission` only).
+    bool emission_map = false;
     /// 0 none, 1 linear, 2 exp2.
     std::uint8_t fog = 0;
     /// Lights of each kind, in the order the shader takes them.

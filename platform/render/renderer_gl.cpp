@@ -40,6 +40,14 @@ uniform vec4 u_tex_st;
 out vec2 v_uv;
 #endif
 out vec4 v_color;
+#if defined(NORMAL_MAP) || defined(EMISSION_MAP)
+// The maps take the mesh's own coordinates and their own scale and offset.
+out vec2 v_uv0;
+#endif
+#ifdef NORMAL_MAP
+out vec3 v_tangent;
+out vec3 v_bitangent;
+#endif
 void main() {
     mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
     vec4 w = m * vec4(a_pos, 1.0);
@@ -51,6 +59,15 @@ void main() {
     v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
 #endif
     v_color = a_color;
+#if defined(NORMAL_MAP) || defined(EMISSION_MAP)
+    v_uv0 = a_uv;
+#endif
+#ifdef NORMAL_MAP
+    // Both lie along the surface, so they take the model matrix itself; w picks the bitangent's side.
+    mat3 m3 = mat3(c0, c1, c2);
+    v_tangent = m3 * a_tangent.xyz;
+    v_bitangent = m3 * (cross(a_normal, a_tangent.xyz) * a_tangent.w);
+#endif
     gl_Position = u_view_proj * w;
 }
 )";
@@ -72,6 +89,19 @@ uniform float u_brightness;
 #define N_LIGHTS (N_DIR + N_POINT + N_SPOT + SHADOW_SPOT)
 #ifdef EMISSION
 uniform vec3 u_emission;
+#endif
+#if defined(NORMAL_MAP) || defined(EMISSION_MAP)
+in vec2 v_uv0;
+#endif
+#ifdef NORMAL_MAP
+in vec3 v_tangent;
+in vec3 v_bitangent;
+uniform sampler2D u_bump;
+uniform vec4 u_bump_st;
+#endif
+#ifdef EMISSION_MAP
+uniform sampler2D u_emission_map;
+uniform vec4 u_emission_st;
 #endif
 uniform vec3 u_ambient;
 #if N_LIGHTS > 0
@@ -111,7 +141,12 @@ void main() {
 #endif
     vec3 c = base.rgb;
 #ifdef LIT
+#ifdef NORMAL_MAP
+    vec3 bump = texture(u_bump, v_uv0 * u_bump_st.xy + u_bump_st.zw).xyz * 2.0 - 1.0;
+    vec3 n = normalize(mat3(normalize(v_tangent), normalize(v_bitangent), normalize(v_normal)) * bump);
+#else
     vec3 n = normalize(v_normal);
+#endif
     vec3 light = u_ambient;
     vec3 l;
 #if N_DIR > 0
@@ -133,7 +168,9 @@ void main() {
         light += u_light_color[i].rgb * (a * mix(1.0, shadow_at(v_world), u_light_extra[i].z));
     }
 #endif
-#ifdef EMISSION
+#if defined(EMISSION_MAP)
+    c = c * light + u_emission * texture(u_emission_map, v_uv0 * u_emission_st.xy + u_emission_st.zw).rgb;
+#elif defined(EMISSION)
     c = c * light + u_emission;
 #else
     c = c * light;
@@ -206,12 +243,16 @@ vec3 encode(vec3 c) {
 void main() { o_color = vec4(encode(texelFetch(u_frame, ivec2(gl_FragCoord.xy), 0).rgb), 1.0); }
 )";
 
+// Texture units: 0 the main texture, 1 the shadow map, then the material's other maps.
+constexpr int kBumpUnit = 2, kEmissionUnit = 3;
+
 struct Program {
     GLuint id = 0;
     GLint view_proj = -1, camera_pos = -1, color = -1, emission = -1, tex_st = -1, tex = -1, ambient = -1;
     GLint light_pos = -1, light_dir = -1, light_color = -1, light_extra = -1;
     GLint shadow_map = -1, shadow_matrix = -1, fog = -1, fog_color = -1, brightness = -1;
     GLint inv_view_proj = -1, tint = -1, has_tex = -1, frame = -1;
+    GLint bump = -1, bump_st = -1, emission_map = -1, emission_st = -1;
     std::uint64_t view = 0;  // the view whose per-view uniforms it holds
 
     void build(const char* vs, const char* fs, const char* what, const std::string& defines = "") {
@@ -237,10 +278,16 @@ struct Program {
         tint = at("u_tint");
         has_tex = at("u_has_tex");
         frame = at("u_frame");
+        bump = at("u_bump");
+        bump_st = at("u_bump_st");
+        emission_map = at("u_emission_map");
+        emission_st = at("u_emission_st");
         glUseProgram(id);
         if (tex >= 0) glUniform1i(tex, 0);
         if (shadow_map >= 0) glUniform1i(shadow_map, 1);
         if (frame >= 0) glUniform1i(frame, 0);
+        if (bump >= 0) glUniform1i(bump, kBumpUnit);
+        if (emission_map >= 0) glUniform1i(emission_map, kEmissionUnit);
     }
 };
 
@@ -789,6 +836,16 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
                 Vec4 e = to_linear(m.get_color("_EmissionColor"));
                 glUniform3fv(p.emission, 1, glm::value_ptr(Vec3(e)));
             }
+            auto bind_map = [&](const char* name, int unit, GLint st) {
+                const TextureSlot* slot = m.find_texture(name);
+                const GLuint id = texture(slot->texture.get());  // an upload binds on unit 0, so before the main texture
+                glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+                glBindTexture(GL_TEXTURE_2D, id);
+                glActiveTexture(GL_TEXTURE0);
+                glUniform4fv(st, 1, glm::value_ptr(Vec4(slot->scale, slot->offset)));
+            };
+            if (d.variant.normal_map) bind_map("_BumpMap", kBumpUnit, p.bump_st);
+            if (d.variant.emission_map) bind_map("_EmissionMap", kEmissionUnit, p.emission_st);
             if (d.variant.textured) {
                 const TextureSlot* slot = m.find_texture("_MainTex");
                 glBindTexture(GL_TEXTURE_2D, texture(slot->texture.get()));

@@ -14,6 +14,7 @@
 #include "platform/render/frame_plan.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
@@ -106,33 +107,41 @@ TEST(ShaderVariant, EveryVariantHasItsOwnKeyAndDefinesThatNameItsFeatures) {
     for (int lit = 0; lit < 2; ++lit)
         for (int tex = 0; tex < 2; ++tex)
             for (int em = 0; em <= lit; ++em)
-                for (int fog = 0; fog < 3; ++fog)
-                    for (int d = 0; d <= 4 * lit; ++d)
-                        for (int p = 0; p + d <= 4 * lit; ++p)
-                            for (int s = 0; s + p + d <= 4 * lit; ++s)
-                                for (int sh = 0; sh + s + p + d <= 4 * lit && sh < 2; ++sh) {
-                                    ShaderVariant v;
-                                    v.lit = lit, v.textured = tex, v.emission = em;
-                                    v.fog = static_cast<std::uint8_t>(fog);
-                                    v.directional = static_cast<std::uint8_t>(d);
-                                    v.point = static_cast<std::uint8_t>(p);
-                                    v.spot = static_cast<std::uint8_t>(s);
-                                    v.shadowed_spot = sh;
-                                    keys.insert(v.key());
-                                    const std::string text = v.defines();
-                                    defines.insert(text);
-                                    ++count;
-                                    EXPECT_NE(text.find("#define FOG " + std::to_string(fog) + "\n"), std::string::npos);
-                                    EXPECT_EQ(text.find("TEXTURED") != std::string::npos, tex == 1) << text;
-                                    EXPECT_EQ(text.find("EMISSION") != std::string::npos, em == 1) << text;
-                                    if (lit) {
-                                        EXPECT_NE(text.find("#define N_POINT " + std::to_string(p) + "\n"), std::string::npos);
-                                        EXPECT_NE(text.find("#define SHADOW_SPOT " + std::to_string(sh) + "\n"),
-                                                  std::string::npos);
-                                    } else {
-                                        EXPECT_EQ(text.find("LIT"), std::string::npos);
-                                    }
-                                }
+                for (int em_map = 0; em_map <= em; ++em_map)
+                    for (int bump = 0; bump <= lit; ++bump)
+                        for (int fog = 0; fog < 3; ++fog)
+                            for (int d = 0; d <= 4 * lit; ++d)
+                                for (int p = 0; p + d <= 4 * lit; ++p)
+                                    for (int s = 0; s + p + d <= 4 * lit; ++s)
+                                        for (int sh = 0; sh + s + p + d <= 4 * lit && sh < 2; ++sh) {
+                                            ShaderVariant v;
+                                            v.lit = lit, v.textured = tex, v.emission = em;
+                                            v.emission_map = em_map, v.normal_map = bump;
+                                            v.fog = static_cast<std::uint8_t>(fog);
+                                            v.directional = static_cast<std::uint8_t>(d);
+                                            v.point = static_cast<std::uint8_t>(p);
+                                            v.spot = static_cast<std::uint8_t>(s);
+                                            v.shadowed_spot = sh;
+                                            keys.insert(v.key());
+                                            const std::string text = v.defines();
+                                            defines.insert(text);
+                                            ++count;
+                                            EXPECT_NE(text.find("#define FOG " + std::to_string(fog) + "\n"),
+                                                      std::string::npos);
+                                            EXPECT_EQ(text.find("TEXTURED") != std::string::npos, tex == 1) << text;
+                                            EXPECT_EQ(text.find("EMISSION") != std::string::npos, em == 1) << text;
+                                            EXPECT_EQ(text.find("EMISSION_MAP") != std::string::npos, em_map == 1)
+                                                << text;
+                                            EXPECT_EQ(text.find("NORMAL_MAP") != std::string::npos, bump == 1) << text;
+                                            if (lit) {
+                                                EXPECT_NE(text.find("#define N_POINT " + std::to_string(p) + "\n"),
+                                                          std::string::npos);
+                                                EXPECT_NE(text.find("#define SHADOW_SPOT " + std::to_string(sh) + "\n"),
+                                                          std::string::npos);
+                                            } else {
+                                                EXPECT_EQ(text.find("LIT"), std::string::npos);
+                                            }
+                                        }
     EXPECT_EQ(static_cast<int>(keys.size()), count);
     EXPECT_EQ(static_cast<int>(defines.size()), count);
 }
@@ -207,23 +216,42 @@ TEST_F(FramePlan, EachObjectTakesItsStrongestLightsInTheShadersOrder) {
 }
 
 TEST_F(FramePlan, VariantsCarryOnlyTheFeaturesTheMaterialUses) {
-    load({camera(), shape("Plain", {-1, 0, 5}, kLit),
-          shape("Glow", {0, 0, 5}, {{"kind", "lit"}, {"colors", {{"_EmissionColor", {0.5, 0, 0, 1}}}}}),
-          shape("Dark glow", {1, 0, 5}, {{"kind", "lit"}, {"colors", {{"_EmissionColor", {0, 0, 0, 1}}}}}),
-          shape("Wood", {2, 0, 5},
-                {{"kind", "unlit"}, {"fog", false}, {"textures", {{"_MainTex", {{"procedural", "wood"}, {"size", 16}}}}}}),
-          {{"name", "Env"}, {"components", {{{"type", "Environment"}, {"fog", true}, {"fog_mode", "linear"}}}}}});
+    const json wood = {{"procedural", "wood"}, {"size", 16}};
+    load(
+        {camera(),
+         shape("Plain", {-1, 0, 5}, kLit),
+         shape("Glow", {0, 0, 5}, {{"kind", "lit"}, {"colors", {{"_EmissionColor", {0.5, 0, 0, 1}}}}}),
+         shape("Dark glow", {1, 0, 5}, {{"kind", "lit"}, {"colors", {{"_EmissionColor", {0, 0, 0, 1}}}}}),
+         shape(
+             "Wood", {2, 0, 5},
+             {{"kind", "unlit"}, {"fog", false}, {"textures", {{"_MainTex", {{"procedural", "wood"}, {"size", 16}}}}}}),
+         shape("Patterned glow", {3, 0, 5},
+               {{"kind", "lit"},
+                {"colors", {{"_EmissionColor", {0.5, 0, 0, 1}}}},
+                {"textures", {{"_EmissionMap", wood}}}}),
+         shape("Dark pattern", {4, 0, 5}, {{"kind", "lit"}, {"textures", {{"_EmissionMap", wood}}}}),
+         // The box has no tangents to bend its normals along; the grid is given some below.
+         shape("Bumpy box", {5, 0, 5}, {{"kind", "lit"}, {"textures", {{"_BumpMap", wood}}}}),
+         shape("Bumpy grid", {6, 0, 5}, {{"kind", "lit"}, {"textures", {{"_BumpMap", wood}}}}, "plane"),
+         {{"name", "Env"}, {"components", {{{"type", "Environment"}, {"fog", true}, {"fog_mode", "linear"}}}}}});
+    Mesh& grid = *tw.object("Bumpy grid").get<MeshFilter>()->mesh;
+    grid.set_tangents(std::vector<Vec4>(grid.vertices().size(), Vec4(1, 0, 0, 1)));
     const ViewPlan& p = plan();
     struct Case {
         const char* name;
-        bool textured, emission;
+        bool textured, emission, emission_map, normal_map;
         int fog;
     };
-    for (const Case& c : {Case{"Plain", false, false, 1}, Case{"Glow", false, true, 1}, Case{"Dark glow", false, false, 1},
-                          Case{"Wood", true, false, 0}}) {
+    for (const Case& c :
+         {Case{"Plain", false, false, false, false, 1}, Case{"Glow", false, true, false, false, 1},
+          Case{"Dark glow", false, false, false, false, 1}, Case{"Wood", true, false, false, false, 0},
+          Case{"Patterned glow", false, true, true, false, 1}, Case{"Dark pattern", false, false, false, false, 1},
+          Case{"Bumpy box", false, false, false, false, 1}, Case{"Bumpy grid", false, false, false, true, 1}}) {
         const ShaderVariant& v = draw_of(p, c.name).variant;
         EXPECT_EQ(v.textured, c.textured) << c.name;
         EXPECT_EQ(v.emission, c.emission) << c.name;
+        EXPECT_EQ(v.emission_map, c.emission_map) << c.name;
+        EXPECT_EQ(v.normal_map, c.normal_map) << c.name;
         EXPECT_EQ(v.fog, c.fog) << c.name;
     }
 }
@@ -233,6 +261,7 @@ TEST_F(FramePlan, TheVariantsCompiledAtLoadCoverEveryPlaceAnObjectCanStand) {
           light("Lamp 2", "point", {3, 0, 8}, 1, {{"range", 4}}),
           light("Torch", "spot", {0, 0, 0}, 1, {{"range", 30}, {"shadows", true}, {"spot_angle", 40}}),
           light("Spot", "spot", {0, 2, 8}, 1, {{"range", 5}}), shape("Box", {0, 0, 5}, kLit),
+          shape("Bumpy", {1, 0, 5}, {{"kind", "lit"}, {"textures", {{"_BumpMap", {{"procedural", "wood"}, {"size", 16}}}}}}),
           shape("Glass", {0, 0, 6}, transparent(0.5f))});
     FramePlanner planner;
     planner.gather(renderer->renderers(), renderer->lights());
