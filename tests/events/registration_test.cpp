@@ -7,12 +7,6 @@
 namespace dh::test {
 namespace {
 
-struct KindCase {
-    const char* name;
-    std::vector<std::string> fields;      // scene-set, in declaration order
-    std::vector<std::string> operations;  // callable by name
-};
-
 TEST(EventKinds, EveryBehaviourIsRegisteredUnderItsSceneNameWithItsFieldsInOrder) {
     register_all();
     const std::vector<std::string> letters = {"Source", "sound", "a", "b", "c", "d", "e", "f", "g",

@@ -6,12 +6,6 @@
 namespace dh::test {
 namespace {
 
-struct KindCase {
-    const char* name;
-    std::vector<std::string> fields;      // scene-set, in declaration order
-    std::vector<std::string> operations;  // callable by name
-};
-
 TEST(PlayerKinds, EveryBehaviourIsRegisteredUnderItsSceneNameWithItsFieldsInOrder) {
     register_all();
     const KindCase kinds[] = {

@@ -66,6 +66,13 @@ private:
 void expect_kind(const std::string& name, const std::vector<std::string>& fields,
                  const std::vector<std::string>& operations);
 
+/// A row of a kinds table for expect_kind.
+struct KindCase {
+    const char* name;
+    std::vector<std::string> fields;      // scene-set, in declaration order
+    std::vector<std::string> operations;  // callable by name
+};
+
 /// The source folder (scenes/, assets/).
 std::filesystem::path source_dir();
 
