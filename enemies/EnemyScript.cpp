@@ -36,7 +36,7 @@ void EnemyScript::on_frame() {
         DeductHealth();
         StopEnemy();
         if (!hasPlayedSeenSound)
-            play_clip_at_point(world(), required(enemySightedSFX, "enemySightedSFX"), thePlayer->position(), 1.0f);
+            play_clip_at_point(world(), enemySightedSFX, thePlayer->position(), 1.0f);
         hasPlayedSeenSound = true;
         return;
     }

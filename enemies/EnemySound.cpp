@@ -7,7 +7,7 @@ namespace dh::enemies {
 
 void EnemySound::on_trigger_enter(Collider& other) {
     if (other.object().tag() != Player->tag()) return;
-    object().get<AudioSource>()->play_one_shot(required(scareSound, "scareSound"), 1.0f);
+    object().get<AudioSource>()->play_one_shot(scareSound, 1.0f);
 }
 
 }  // namespace dh::enemies

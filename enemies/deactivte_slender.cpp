@@ -8,7 +8,7 @@ void deactivte_slender::on_trigger_enter(Collider&) {
     if (played) return;
     slender->set_active(false);
     static_screen->set_active(false);
-    source->play_one_shot(required(sound, "sound"), 1.0f);
+    source->play_one_shot(sound, 1.0f);
     invoke<&deactivte_slender::eliminateme>(15);
     played = true;
 }

@@ -10,8 +10,8 @@ void exit_menu::Main_Menu() {
     a->set_active(false);
     c->set_active(false);
     b->set_active(true);
-    susSource->play_one_shot(required(suspense, "suspense"), 0.8f);
-    doorsource->play_one_shot(required(door, "door"), 1.0f);
+    susSource->play_one_shot(suspense, 0.8f);
+    doorsource->play_one_shot(door, 1.0f);
     invoke<&exit_menu::loadmenu>(5);
 }
 

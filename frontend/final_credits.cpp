@@ -9,8 +9,8 @@ void final_credits::next() {
     played = true;
     a->set_active(false);
     b->set_active(true);
-    doorsource->play_one_shot(required(door, "door"), 1.0f);
-    suspensesource->play_one_shot(required(suspense, "suspense"), 0.8f);
+    doorsource->play_one_shot(door, 1.0f);
+    suspensesource->play_one_shot(suspense, 0.8f);
     invoke<&final_credits::mainmenu>(5);
 }
 

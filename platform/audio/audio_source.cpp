@@ -5,6 +5,7 @@
 
 #include "platform/audio/audio_system.h"
 #include "platform/scene/object.h"
+#include "platform/scene/ref.h"
 #include "platform/scene/world.h"
 
 namespace dh {
@@ -44,8 +45,9 @@ bool AudioSource::is_playing() const {
 }
 
 void AudioSource::play_one_shot(std::shared_ptr<AudioClip> clip, float volume_scale) {
+    if (!clip) throw MissingReference{intern("one-shot clip on \"" + object().path() + "\"")};
     AudioSystem* sys = system();
-    if (!sys || !clip || !active_and_enabled()) return;
+    if (!sys || !active_and_enabled()) return;
     float scale = std::clamp(finite_or(volume_scale, 0.0f), 0.0f, kMaxVolumeScale);
     sys->start_voice(this, std::move(clip), false, scale, Vec3{0});
 }

@@ -65,7 +65,8 @@ public:
     /// True while the source sounds anything: its clip or a one-shot.
     bool is_playing() const;
     /// Plays `clip` once over whatever the source plays, at volume × `volume_scale` (at most
-    /// kMaxVolumeScale). Null clips play nothing.
+    /// kMaxVolumeScale). An empty clip is a missing reference: it throws MissingReference, so the
+    /// hook that asked ends there, whether or not the source could have sounded.
     void play_one_shot(std::shared_ptr<AudioClip> clip, float volume_scale = 1.0f);
 
     const std::shared_ptr<AudioClip>& clip() const { return clip_; }
@@ -123,7 +124,8 @@ private:
 double trace_number(float v);
 
 /// Plays `clip` once at a world position, as a positional sound of its own at `volume` (up to
-/// kMaxVolumeScale); it ends with its clip or when the scene is replaced.
+/// kMaxVolumeScale); it ends with its clip or when the scene is replaced. An empty clip is a
+/// missing reference, as for play_one_shot().
 void play_clip_at_point(World& world, std::shared_ptr<AudioClip> clip, Vec3 position, float volume = 1.0f);
 
 }  // namespace dh

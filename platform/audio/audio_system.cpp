@@ -6,6 +6,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/scene/captions.h"
+#include "platform/scene/ref.h"
 #include "platform/scene/world.h"
 
 namespace dh {
@@ -328,6 +329,7 @@ void AudioSystem::finish_capture() {
 void AudioSystem::shutdown(World&) { finish_capture(); }
 
 void play_clip_at_point(World& world, std::shared_ptr<AudioClip> clip, Vec3 position, float volume) {
+    if (!clip) throw MissingReference{"clip of a point sound"};
     if (AudioSystem* a = world.subsystem<AudioSystem>()) a->play_at_point(std::move(clip), position, volume);
 }
 

@@ -19,8 +19,8 @@ struct MissingReference {
     const char* label;  ///< what was missing: a field name or a lookup such as child "x"
 };
 
-/// A scene-set asset used as a reference (a clip to play): the asset, or MissingReference naming
-/// the field when the scene left it empty.
+/// A scene-set asset used as a reference (a mesh to change): the asset, or MissingReference naming
+/// the field when the scene left it empty. The audio calls apply this rule to clips themselves.
 template <class T>
 const std::shared_ptr<T>& required(const std::shared_ptr<T>& asset, const char* field) {
     if (!asset) throw MissingReference{field};

@@ -306,6 +306,19 @@ TEST_F(HouseWithout, ASpiderMissingFromTheListSpendsTheTriggerWithoutAnEnding) {
     EXPECT_TRUE(heard_from("Snd/spiders").empty());
 }
 
+TEST_F(HouseWithout, AnEmptyClipIsAMissingReferenceAndTheTriggerPlaysOnTheNextEntry) {
+    load_without("CloseSound", "clip");
+    tw->prefs().set_int("doorone", 1);
+    visit("CloseSound");
+    EXPECT_TRUE(heard_from("Snd/close").empty());
+    EXPECT_FALSE(get<events::close_sound>("CloseSound").played);  // the step after the sound
+    EXPECT_TRUE(tw.logged(R"(missing reference in close_sound.on_trigger_enter on "CloseSound": one-shot clip on "Snd/close")"));
+    get<events::close_sound>("CloseSound").clip = get<events::final_door>("FinalTrig").sound;
+    visit("CloseSound");
+    EXPECT_EQ(heard_from("Snd/close").size(), 1u);
+    EXPECT_TRUE(get<events::close_sound>("CloseSound").played);
+}
+
 TEST_F(HouseWithout, ARoomTriggerWithoutItsDoorStaysReady) {
     load_without("RoomTrig", "Door");
     visit("RoomTrig");

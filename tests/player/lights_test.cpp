@@ -326,5 +326,16 @@ TEST_F(LightSwitches, ASwitchWithoutItsLightEndsBeforeTheSound) {
         R"(missing reference in lightswitch.on_frame on "Switch": light)"));
 }
 
+TEST_F(LightSwitches, ASwitchWithoutItsSoundSwitchesTheLightAndEndsAtTheSound) {
+    w.load(scene::with({R"({"name": "Lamp", "components": [{"type": "Light"}]})",
+                        R"({"name": "Switch", "components": [)" + scene::source() +
+                            R"(, {"type": "lightswitch", "light": "Lamp", "source": "Switch"}]})"}));
+    const bool before = lit("Lamp");
+    tap(w, Press::Pointer0);
+    EXPECT_NE(lit("Lamp"), before);  // the step before the sound stands
+    EXPECT_TRUE(w.heard_from("Switch").empty());
+    EXPECT_TRUE(w.tw().logged(R"(missing reference in lightswitch.on_frame on "Switch": one-shot clip on "Switch")"));
+}
+
 }  // namespace
 }  // namespace dh::test

@@ -2,6 +2,7 @@
 // sample, levels, one-shots, volume scales and the limiter, and is-playing in game time.
 
 #include "tests/platform/audio/audio_fixture.h"
+#include "platform/scene/ref.h"
 
 namespace dh::test {
 namespace {
@@ -154,7 +155,20 @@ TEST(AudioPlayback, OneShotKeepsTheSourcePlayingAndStopEndsItToo) {
     w.step(10);
     EXPECT_TRUE(src.is_playing());
     src.play_one_shot(shot, 1.0f);
-    src.play_one_shot(nullptr, 1.0f);  // plays nothing
+    EXPECT_EQ(w.audio().voice_count(), 2);
+    // An empty clip is a missing reference, which ends the asking hook; nothing starts.
+    try {
+        src.play_one_shot(nullptr, 1.0f);
+        ADD_FAILURE() << "an empty one-shot clip was taken";
+    } catch (const MissingReference& e) {
+        EXPECT_STREQ(e.label, "one-shot clip on \"Src\"");
+    }
+    try {
+        play_clip_at_point(w.world(), nullptr, Vec3(0), 1.0f);
+        ADD_FAILURE() << "an empty point clip was taken";
+    } catch (const MissingReference& e) {
+        EXPECT_STREQ(e.label, "clip of a point sound");
+    }
     EXPECT_EQ(w.audio().voice_count(), 2);
     src.stop();
     EXPECT_FALSE(src.is_playing());
