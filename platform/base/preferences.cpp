@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <limits>
 
@@ -27,6 +28,17 @@ fs::path with_suffix(const fs::path& file, const char* suffix) {
     fs::path p = file;
     p += suffix;
     return p;
+}
+
+/// ".corrupt-20261225-162311": when the file was set aside, in UTC, so that every corruption
+/// keeps a copy of its own and the copies sort by date.
+std::string corrupt_suffix() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, ".corrupt-%Y%m%d-%H%M%S", &utc);
+    return text;
 }
 
 bool set_lock(int fd, short type, off_t start, bool wait) {
@@ -145,8 +157,11 @@ bool Preferences::read_file(Parsed& out, std::string& problem) const {
 
 void Preferences::set_file_aside(const std::string& problem) {
     std::error_code ec;
-    fs::path aside = with_suffix(file_, ".corrupt");
-    for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = with_suffix(file_, (".corrupt." + std::to_string(n)).c_str());
+    // Under the store's exclusive lock, so no other game picks the same name meanwhile.
+    const std::string dated = corrupt_suffix();
+    fs::path aside = with_suffix(file_, dated.c_str());
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
+        aside = with_suffix(file_, (dated + "-" + std::to_string(n)).c_str());
     fs::rename(file_, aside, ec);
     warn("preference file " + file_.string() + " is corrupt (" + problem + "); kept as " + aside.string() + ", starting with an empty store");
 }

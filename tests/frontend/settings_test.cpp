@@ -59,7 +59,7 @@ TEST(Settings, ABadFileGivesTheDefaultsAndOneWarning) {
     int warnings = 0;
     for (const auto& line : log.lines()) warnings += line.level == LogLevel::Warning;
     EXPECT_EQ(warnings, 1);
-    EXPECT_TRUE(std::filesystem::exists(dir / "settings.json.corrupt"));
+    EXPECT_EQ(corrupt_copies(dir.path(), "settings.json").size(), 1u);
 }
 
 using SettingsScene = FrontendTest;

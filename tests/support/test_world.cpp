@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <random>
+#include <regex>
 
 #include "platform/scene/object_path.h"
 
@@ -21,6 +23,27 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+std::vector<fs::path> corrupt_copies(const fs::path& dir, const std::string& name) {
+    static const std::regex dated(R"(\.corrupt-\d{8}-\d{6}(-([2-9]|[1-9]\d+))?)");
+    std::vector<std::pair<long, fs::path>> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string file = entry.path().filename().string();
+        if (file.rfind(name + ".corrupt", 0) != 0) continue;
+        std::smatch m;
+        std::string rest = file.substr(name.size());
+        EXPECT_TRUE(std::regex_match(rest, m, dated)) << file << " is not a dated name";
+        found.emplace_back(m[2].matched ? std::stol(m[2].str()) : 1, entry.path());
+    }
+    // Names of one second sort by their number; of different seconds, by the date.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        auto stem = [](const fs::path& p) { return p.filename().string().substr(0, p.filename().string().rfind(".corrupt-") + 24); };
+        return std::pair(stem(a.second), a.first) < std::pair(stem(b.second), b.first);
+    });
+    std::vector<fs::path> out;
+    for (auto& [n, p] : found) out.push_back(p);
+    return out;
 }
 
 fs::path source_dir() { return DH_SOURCE_DIR; }

@@ -25,6 +25,10 @@ private:
     std::filesystem::path path_;
 };
 
+/// The copies of `dir`/`name` that the store set aside as unreadable (`name.corrupt-YYYYMMDD-HHMMSS`,
+/// with `-N` after a second one in the same second), oldest first; a file of another form fails the test.
+std::vector<std::filesystem::path> corrupt_copies(const std::filesystem::path& dir, const std::string& name);
+
 /// Kinds and subsystems come from the test: call a module's register_*_module() and
 /// install_*_module() (or register_all() / install_modules() in game tests) before load().
 class TestWorld {

@@ -154,7 +154,7 @@ TEST_F(RunnerTest, CorruptStoreIsReportedInTheLogFileAndTheTraceAndKeptAside) {
     auto warnings = events(trace_lines(), "log");
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.front()["level"], "warning");
-    EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json.corrupt"));
+    EXPECT_EQ(corrupt_copies(dir.path(), "prefs.json").size(), 1u);
 }
 
 TEST_F(RunnerTest, FileNamesThatAreNotUtf8ReachTheTraceAsValidText) {

@@ -77,11 +77,33 @@ TEST_P(CorruptFile, IsKeptAsideAndTheStoreStartsEmpty) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
     EXPECT_NE(log.lines()[0].text.find(file.string()), std::string::npos);
-    EXPECT_EQ(read(dir / "prefs.json.corrupt"), GetParam());
+    auto copies = corrupt_copies(dir.path(), "prefs.json");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read(copies[0]), GetParam());
+    EXPECT_NE(log.lines()[0].text.find("kept as " + copies[0].string()), std::string::npos) << log.lines()[0].text;
     // The next write makes a sound file again.
     p.set_int("doorone", 1);
     p.flush();
     EXPECT_EQ(Preferences(file).get_int("doorone"), 1);
+}
+
+TEST(CorruptFiles, EachIsKeptUnderANameOfItsOwn) {
+    // Three corruptions within a second or two: none overwrites another, the oldest sorts first.
+    TempDir dir;
+    auto file = dir / "prefs.json";
+    Log log;
+    log.set_stderr(false);
+    for (const char* text : {"first {", "second {", "third {"}) {
+        std::ofstream(file) << text;
+        Preferences p(file, &log);
+        EXPECT_EQ(p.get_int("doorone"), 0);
+    }
+    auto copies = corrupt_copies(dir.path(), "prefs.json");
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(read(copies[0]), "first {");
+    EXPECT_EQ(read(copies[1]), "second {");
+    EXPECT_EQ(read(copies[2]), "third {");
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CorruptFile,
@@ -109,7 +131,7 @@ TEST_P(BadValueFile, SetsAsideOnlyThatValue) {
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_NE(log.lines()[0].text.find(std::string("\"") + GetParam().key + "\""), std::string::npos)
             << log.lines()[0].text;
-        EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.corrupt"));
+        EXPECT_TRUE(corrupt_copies(dir.path(), "prefs.json").empty());
         p.set_int("spiders", 1);
         ASSERT_TRUE(p.flush());
     }
