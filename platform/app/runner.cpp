@@ -215,6 +215,9 @@ int run(const RunOptions& o) {
         auto entry = world.scenes().resolve(scene);
         if (!entry) throw std::runtime_error("unknown scene \"" + scene + "\": not an index or name of the scene list, nor a scene file");
         world.scenes().load_now(*entry);
+    } catch (const GraphicsUnavailable& e) {
+        std::cerr << "dreadhouse: " << e.what() << "\n";
+        return kExitNoGraphics;
     } catch (const std::exception& e) {
         std::cerr << "dreadhouse: " << e.what() << "\n";
         return 1;
@@ -259,6 +262,7 @@ int run(const RunOptions& o) {
                     frame_ms.percentile(0.99));
         print_launch_stats(world);
     }
+    if (int status = world.app().exit_status()) return status;
     return bot && bot->status() == Bot::Status::Failed ? 3 : 0;
 }
 

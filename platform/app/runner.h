@@ -47,7 +47,7 @@ void install_modules(World& world, const RunOptions& options);
 int run_main(int argc, char** argv);
 
 /// Runs a scene as the options say; returns the exit status (0 normal end, 1 bad input, 3 the
-/// bot's route failed).
+/// bot's route failed, 4 no usable graphics: kExitNoGraphics).
 int run(const RunOptions& options);
 
 /// The default data folder: $DREADHOUSE_DATA, else the one the build was configured with.

@@ -68,15 +68,30 @@ std::unique_ptr<Context> try_open(const std::string& title, int width, int heigh
     Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI : SDL_WINDOW_HIDDEN);
     c->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!c->window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    // Ask to hear of a GPU reset (the context is lost rather than silently broken); a driver that
+    // refuses the request gets the plain context.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
     c->context = SDL_GL_CreateContext(c->window);
+    if (!c->context) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+        c->context = SDL_GL_CreateContext(c->window);
+    }
     if (!c->context)
-        throw std::runtime_error(std::string("cannot create an ") + api_name(gles) + " context: " + SDL_GetError());
+        throw GraphicsUnavailable(std::string("cannot create an ") + api_name(gles) + " context: " + SDL_GetError());
     SDL_GL_MakeCurrent(c->window, c->context);
     const int version = epoxy_gl_version();
     if (epoxy_is_desktop_gl() == gles || version < 30 || (!gles && version < 33))
-        throw std::runtime_error(std::string("asked for ") + api_name(gles) + ", got " +
-                                 (epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ") + std::to_string(version / 10) +
-                                 "." + std::to_string(version % 10));
+        throw GraphicsUnavailable(std::string("asked for ") + api_name(gles) + ", got " +
+                                  (epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ") + std::to_string(version / 10) +
+                                  "." + std::to_string(version % 10));
+    // Where the driver can report a reset, the renderer asks after every frame.
+    if (epoxy_is_desktop_gl())
+        c->reset_query = version >= 45 ? ResetQuery::Core
+                         : epoxy_has_gl_extension("GL_KHR_robustness") ? ResetQuery::Core
+                         : epoxy_has_gl_extension("GL_ARB_robustness") ? ResetQuery::Arb : ResetQuery::None;
+    else
+        c->reset_query = version >= 32 || epoxy_has_gl_extension("GL_KHR_robustness") ? ResetQuery::Core
+                         : epoxy_has_gl_extension("GL_EXT_robustness") ? ResetQuery::Ext : ResetQuery::None;
     if (visible && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     return c;
 }
@@ -96,8 +111,27 @@ std::unique_ptr<Context> open_context(const std::string& title, int width, int h
         try {
             return try_open(title, width, height, visible, true);
         } catch (const std::runtime_error& es) {
+            auto* core = dynamic_cast<const GraphicsUnavailable*>(&e);
+            auto* es_too = dynamic_cast<const GraphicsUnavailable*>(&es);
+            if (core && es_too) throw GraphicsUnavailable(core->detail() + "; " + es_too->detail());
             throw std::runtime_error(std::string(e.what()) + "; " + es.what());
         }
+    }
+}
+
+std::string lost_reason(Context& c) {
+    GLenum status = GL_NO_ERROR;
+    switch (c.reset_query) {
+        case ResetQuery::None: return {};
+        case ResetQuery::Core: status = glGetGraphicsResetStatus(); break;
+        case ResetQuery::Arb: status = glGetGraphicsResetStatusARB(); break;
+        case ResetQuery::Ext: status = glGetGraphicsResetStatusEXT(); break;
+    }
+    switch (status) {
+        case GL_NO_ERROR: return {};
+        case GL_GUILTY_CONTEXT_RESET: return "the GPU was reset, caused by this game's drawing";
+        case GL_INNOCENT_CONTEXT_RESET: return "the GPU was reset by another program";
+        default: return "the GPU was reset for an unknown cause";
     }
 }
 

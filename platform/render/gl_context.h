@@ -8,7 +8,12 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "platform/scene/application.h"
+
 namespace dh::gl {
+
+/// Which entry point reports a reset of the context, where the driver has one.
+enum class ResetQuery { None, Core, Arb, Ext };
 
 /// A window (visible, or an offscreen surface) and its current GL 3.3 core or ES 3.0 context.
 struct Context {
@@ -16,6 +21,7 @@ struct Context {
     SDL_GLContext context = nullptr;
     bool gles = false;
     bool visible = false;
+    ResetQuery reset_query = ResetQuery::None;
     Context() = default;
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -27,8 +33,13 @@ struct Context {
 /// Opens a window and makes its context current: OpenGL 3.3 core, or ES 3.0 when `gles` is set or
 /// the device has no 3.3 core. Offscreen windows use SDL's offscreen video driver unless
 /// SDL_VIDEODRIVER names another; a visible window refuses the drivers that show nothing (the
-/// message starts with "no display"). Throws std::runtime_error with the reason.
+/// message starts with "no display"). Throws std::runtime_error with the reason, and
+/// GraphicsUnavailable when a window was had but no context of either API (of the version the
+/// game needs) could be made.
 std::unique_ptr<Context> open_context(const std::string& title, int width, int height, bool visible, bool gles);
+
+/// Empty while the context is sound; why it was lost once the driver reports a reset.
+std::string lost_reason(Context& c);
 
 /// True for SDL video drivers that show nothing on a screen (offscreen, dummy).
 bool headless_video_driver(const char* name);

@@ -54,7 +54,14 @@ Renderer::~Renderer() = default;
 
 Renderer* Renderer::of(World& world) { return world.subsystem<Renderer>(); }
 
-bool Renderer::drawing() const { return gpu_ != nullptr; }
+bool Renderer::drawing() const { return gpu_ != nullptr && !lost_; }
+
+void Renderer::context_lost(const std::string& why) {
+    if (lost_) return;
+    lost_ = true;
+    world_.log().error("render: the GPU context was lost (" + why + "); the game ends");
+    world_.app().quit_failing(kExitNoGraphics);
+}
 
 bool Renderer::gles() const { return gpu_ && gpu_->context().gles; }
 
@@ -94,11 +101,11 @@ const ViewPlan& Renderer::plan_view(const RenderView& view) {
 }
 
 void Renderer::draw_view(const RenderView& view) {
-    if (!gpu_) return;
+    if (!drawing()) return;
     gpu_->draw_view(plan_view(view), settings_, display_brightness_, world_.log(), stats_);
 }
 
-Image Renderer::read_frame() { return gpu_ ? gpu_->read_frame() : Image{}; }
+Image Renderer::read_frame() { return drawing() ? gpu_->read_frame() : Image{}; }
 
 bool Renderer::save_screenshot(const std::filesystem::path& file) {
     Image img = read_frame();
@@ -174,7 +181,7 @@ void Renderer::window_event(const SDL_Event& e) {
 
 void Renderer::render(World& world) {
     stats_ = {};
-    if (!gpu_) return;
+    if (!drawing()) return;
     gpu_->begin_frame(width_, height_, scale_);
     // The renderers and lights are gathered once for every view of the frame. Meshes out of view
     // are uploaded (and kept) too, so that turning round does not upload them.
@@ -202,7 +209,7 @@ void Renderer::render(World& world) {
 }
 
 void Renderer::end_frame(World& /*world*/) {
-    if (!gpu_) return;
+    if (!drawing()) return;
     if (screenshot_requested_) {
         screenshot_requested_ = false;
         char stamp[32];
@@ -211,6 +218,7 @@ void Renderer::end_frame(World& /*world*/) {
         save_screenshot(std::string("dreadhouse-") + stamp + "-" + std::to_string(++screenshot_count_) + ".png");
     }
     gpu_->present(config_.finish_frames);
+    if (std::string why = gl::lost_reason(gpu_->context()); !why.empty()) return context_lost(why);
     const auto now = std::chrono::steady_clock::now();
     if (!first_present_) first_present_ = now;
     if (config_.frame_time_target_ms > 0 && last_present_)
@@ -243,7 +251,7 @@ void Renderer::adapt_scale(double frame_ms) {
 void Renderer::scene_unloading(World& /*world*/, Scene& /*scene*/) { settings_ = RenderSettings{}; }
 
 void Renderer::scene_loaded(World& world, Scene& /*scene*/) {
-    if (!gpu_) return;
+    if (!drawing()) return;
     // Compile, upload now, while the scene loads, rather than at first sight during play.
     planner_->gather(renderers_, lights_);
     for (const ShaderVariant& v : planner_->variants(settings_)) gpu_->prepare(v);
@@ -256,7 +264,7 @@ void Renderer::scene_loaded(World& world, Scene& /*scene*/) {
 }
 
 void Renderer::shutdown(World& /*world*/) {
-    if (gpu_ && !config_.screenshot.empty()) save_screenshot(config_.screenshot);
+    if (drawing() && !config_.screenshot.empty()) save_screenshot(config_.screenshot);
 }
 
 }  // namespace dh

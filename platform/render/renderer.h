@@ -114,8 +114,12 @@ public:
     float display_brightness() const { return display_brightness_; }
     void set_display_brightness(float b) { display_brightness_ = b; }
 
-    /// True when a GL context draws the frames.
+    /// True when a GL context draws the frames (false again once it was lost).
     bool drawing() const;
+    /// The GPU context is gone (the driver reported a reset after a frame): one error line naming
+    /// `why`, nothing more is drawn, and the game quits at the end of this frame with
+    /// kExitNoGraphics, its preferences and settings written as after any frame.
+    void context_lost(const std::string& why);
     /// True when that context is OpenGL ES (asked for, or the device has no OpenGL 3.3 core).
     bool gles() const;
     const RenderConfig& config() const { return config_; }
@@ -191,6 +195,7 @@ private:
     std::unique_ptr<FramePlanner> planner_;
     std::unique_ptr<ViewPlan> plan_;
     bool in_frame_ = false;  // the planner holds this frame's renderers and lights
+    bool lost_ = false;      // the context was lost: nothing more is drawn
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> renderers_;

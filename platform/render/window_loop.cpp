@@ -13,6 +13,10 @@ int run_window(const RunOptions& options, SceneRunner run) {
     o.render = true;
     try {
         gl::set_pending(gl::open_context("Dreadhouse", o.width, o.height, true, gl::gles_wanted()));
+    } catch (const GraphicsUnavailable& e) {
+        // A display without the graphics the game needs: playing headless would show nothing.
+        std::cerr << "dreadhouse: " << e.what() << "\n";
+        return kExitNoGraphics;
     } catch (const std::exception& e) {
         std::cerr << "dreadhouse: no window (" << e.what() << "); running the scene headless for 10 seconds\n";
         RunOptions h = options;

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -295,6 +296,26 @@ TEST_F(WindowMode, FullscreenKeysToggleTheWindowAndF12WritesTheFrame) {
     });
     fs::current_path(was);
     EXPECT_EQ(g_run.calls, 1);
+}
+
+// A display whose driver offers only older versions (Mesa's own switches: OpenGL 3.1, ES 2.0):
+// the start ends with status 4 and names what is missing; the scene never runs. Mesa reads the
+// switches once per process, so the window is opened in a forked child before this program has
+// made any context (death tests run first).
+using WindowGraphicsDeathTest = WindowMode;
+
+TEST_F(WindowGraphicsDeathTest, TooOldADriverEndsTheStartWithStatus4AndSaysWhatIsMissing) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            setenv("MESA_GL_VERSION_OVERRIDE", "3.1", 1);
+            setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
+            const int status = run(640, 400, [](const RunOptions&) { std::_Exit(98); });
+            std::fflush(nullptr);
+            std::_Exit(g_run.calls == 0 ? status : 97);
+        },
+        ::testing::ExitedWithCode(kExitNoGraphics),
+        "dreadhouse: no usable graphics: the game needs OpenGL 3\\.3 core or OpenGL ES 3\\.0 \\(");
 }
 
 TEST(WindowFallback, WithoutAUsableDisplayTheSceneRunsHeadlessAndSaysWhy) {
