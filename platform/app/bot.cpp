@@ -4,15 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/ads/house_ads.h"
 #include "platform/app/runner.h"
+#include "platform/base/data_file.h"
 #include "platform/physics/mouse_look.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/ui_system.h"
@@ -24,6 +23,12 @@ namespace dh {
 using nlohmann::json;
 
 namespace {
+
+// Route values: a scene index as the scene list allows, and the largest time or distance and
+// coordinate a step may name.
+constexpr std::int64_t kMaxSceneIndex = 1'000'000;
+constexpr double kMaxStepValue = 1e6;
+constexpr double kMaxCoordinate = 1e6;
 
 // How a person steers: at most this many degrees a second, closing half the remaining angle a frame.
 constexpr float kTurnRate = 270;
@@ -93,11 +98,13 @@ int run_bot_window(RunOptions options, int (*run)(const RunOptions&)) {
 // ---- Route ----
 
 Route Route::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw RouteError(file.string() + ": cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string());
+    std::string text;
+    try {
+        text = read_data_file(file);
+    } catch (const DataError& e) {
+        throw RouteError(e.what());
+    }
+    return parse(text, file.string());
 }
 
 Route Route::parse(const std::string& text, const std::string& label) {
@@ -105,16 +112,24 @@ Route Route::parse(const std::string& text, const std::string& label) {
     route.label = label;
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw RouteError(label + ": malformed JSON: " + e.what());
+        doc = parse_json(text, label);
+    } catch (const DataError& e) {
+        throw RouteError(e.what());
     }
+    // A scene index as the scene list takes it; a number past it would wrap round.
+    auto scene_index = [&](const json& v, const std::string& where) {
+        if (v.is_number_unsigned() ? v.get<std::uint64_t>() > kMaxSceneIndex
+                                   : v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > kMaxSceneIndex)
+            throw RouteError(label + ": " + where + ": scene index " + v.dump() + " is outside 0 to " +
+                             std::to_string(kMaxSceneIndex));
+        return std::to_string(v.get<std::int64_t>());
+    };
     if (!doc.is_object()) throw RouteError(label + ": expected an object {\"steps\": [...]}");
     for (const auto& [k, v] : doc.items()) {
         if (k == "scene") {
             if (!v.is_string() && !v.is_number_integer())
                 throw RouteError(label + ": \"scene\" must be a scene name, index or file");
-            route.scene = v.is_string() ? v.get<std::string>() : std::to_string(v.get<std::int64_t>());
+            route.scene = v.is_string() ? v.get<std::string>() : scene_index(v, "\"scene\"");
         } else if (k != "steps" && !k.starts_with("_")) {
             throw RouteError(label + ": unknown key \"" + k + "\" (expected one of: scene, steps)");
         }
@@ -129,19 +144,26 @@ Route Route::parse(const std::string& text, const std::string& label) {
             throw RouteError(label + ": step " + std::to_string(i) + ": " + what);
         };
         if (!j.is_object()) bad("expected an object");
+        // Times and distances up to kMaxStepValue: a longer wait would outlast any run.
         auto number = [&](const char* key, double min, bool allow_min) {
             const json& v = j[key];
             const bool ok = v.is_number() && std::isfinite(v.get<double>()) &&
-                            (allow_min ? v.get<double>() >= min : v.get<double>() > min);
+                            (allow_min ? v.get<double>() >= min : v.get<double>() > min) &&
+                            v.get<double>() <= kMaxStepValue;
             if (!ok)
-                bad(std::string("\"") + key + "\" must be a number " + (allow_min ? "from " : "above ") + fixed(min, 0));
+                bad(std::string("\"") + key + "\" must be a number " + (allow_min ? "from " : "above ") + fixed(min, 0) +
+                    " up to " + format_number(kMaxStepValue) + (v.is_number() ? ", not " + v.dump() : ""));
             return v.get<double>();
         };
         auto point = [&](const char* key, bool xz_ok, Step& s) {
             const json& v = j[key];
             const bool ok = v.is_array() && (v.size() == 3 || (xz_ok && v.size() == 2)) &&
-                            std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); });
-            if (!ok) bad(std::string("\"") + key + "\" must be " + (xz_ok ? "[x, z] or [x, y, z]" : "[x, y, z]"));
+                            std::all_of(v.begin(), v.end(), [](const json& e) {
+                                return e.is_number() && std::abs(e.get<double>()) <= kMaxCoordinate;
+                            });
+            if (!ok)
+                bad(std::string("\"") + key + "\" must be " + (xz_ok ? "[x, z] or [x, y, z]" : "[x, y, z]") +
+                    ", each within ±" + format_number(kMaxCoordinate));
             if (v.size() == 2) {
                 s.point = Vec3(v[0].get<float>(), 0, v[1].get<float>());
             } else {
@@ -203,7 +225,7 @@ Route Route::parse(const std::string& text, const std::string& label) {
                 break;
             case Kind::ExpectScene:
                 if (j["expect_scene"].is_number_integer())
-                    s.target = std::to_string(j["expect_scene"].get<std::int64_t>());
+                    s.target = scene_index(j["expect_scene"], "step " + std::to_string(i) + ": \"expect_scene\"");
                 else
                     s.target = text("expect_scene");
                 s.timeout = 60;

@@ -47,15 +47,16 @@ constexpr double kMaxFrameTime = 10;
 constexpr double kMaxRunSeconds = 1e7;
 constexpr std::uint64_t kMaxRunFrames = 1'000'000'000'000ull;
 constexpr int kMaxScreenSide = 16384;
+constexpr int kMaxPlanSide = 8192;  // a plan image
 
 /// Reads "WxH" whole into w and h; the problem when it is malformed or absurd.
-std::string size_problem(const std::string& s, int& w, int& h) {
+std::string size_problem(const std::string& s, int& w, int& h, int max_side = kMaxScreenSide) {
     int a = 0, b = 0, used = 0;
     if (std::sscanf(s.c_str(), "%6dx%6d%n", &a, &b, &used) != 2 || used != static_cast<int>(s.size()) ||
         !std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == 'x'; }))
         return "\"" + s + "\" is not a size WxH, such as 1280x720";
-    if (a < 1 || b < 1 || a > kMaxScreenSide || b > kMaxScreenSide)
-        return "\"" + s + "\": each side must be from 1 to " + std::to_string(kMaxScreenSide);
+    if (a < 1 || b < 1 || a > max_side || b > max_side)
+        return "\"" + s + "\": each side must be from 1 to " + std::to_string(max_side);
     w = a;
     h = b;
     return {};
@@ -336,9 +337,9 @@ int run_main(int argc, char** argv) {
     plan_cmd->add_option("--out", plan_options.out, "the PNG to write")->required();
     plan_cmd->add_option("--route", plan_options.route, "a route to draw: a bot route or a JSON list of [x, y, z]")->check(CLI::ExistingFile);
     plan_cmd->add_option("--size", [&plan_options](const CLI::results_t& r) {
-            return std::sscanf(r[0].c_str(), "%dx%d", &plan_options.width, &plan_options.height) == 2 &&
-                   plan_options.width > 0 && plan_options.height > 0 && plan_options.width <= 8192 &&
-                   plan_options.height <= 8192;
+            if (std::string why = size_problem(r[0], plan_options.width, plan_options.height, kMaxPlanSide); !why.empty())
+                throw CLI::ValidationError("--size", why);
+            return true;
         }, "image size WxH (default 1024x1024)")->type_name("WxH");
     try {
         cli.parse(argc, argv);

@@ -22,6 +22,9 @@ namespace {
 
 [[noreturn]] void bad(const std::string& label, const std::string& problem) { throw AssetError(label + ": " + problem); }
 
+// Nodes become scene objects, which nest at most this deep (docs/limits.md).
+constexpr int kMaxNodeDepth = 100;
+
 // glTF is right-handed; mirroring x turns it into this engine's frame and keeps +z the front.
 Vec3 mirror(Vec3 v) { return {-v.x, v.y, v.z}; }
 Quat mirror(Quat q) { return Quat(q.w, q.x, -q.y, -q.z); }
@@ -43,6 +46,7 @@ public:
         const tinygltf::Accessor& a = accessor(index, what);
         int comps = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
         if (comps != n) bad(label_, what + ": expected " + std::to_string(n) + " components, got " + std::to_string(comps));
+        span(a, what);
         std::vector<float> out(a.count * static_cast<std::size_t>(n));
         walk(a, what, [&](const unsigned char* p, std::size_t i) {
             for (int c = 0; c < n; ++c) out[i * n + c] = component(p, a.componentType, c, a.normalized, what);
@@ -53,6 +57,7 @@ public:
     std::vector<std::int32_t> indices(int index, const std::string& what) const {
         const tinygltf::Accessor& a = accessor(index, what);
         if (a.type != TINYGLTF_TYPE_SCALAR) bad(label_, what + ": indices must be scalars");
+        span(a, what);
         std::vector<std::int32_t> out(a.count);
         walk(a, what, [&](const unsigned char* p, std::size_t i) {
             std::uint32_t v = 0;
@@ -79,9 +84,14 @@ private:
         return a;
     }
 
-    template <class Fn>
-    void walk(const tinygltf::Accessor& a, const std::string& what, Fn fn) const {
-        if (a.count == 0) return;
+    /// Where the accessor's elements lie; fails unless all of them are inside its buffer. Checked
+    /// before anything is allocated for them, and without overflow whatever the counts say.
+    struct Span {
+        const unsigned char* first = nullptr;
+        std::size_t stride = 0;
+    };
+    Span span(const tinygltf::Accessor& a, const std::string& what) const {
+        if (a.count == 0) return {};
         if (a.bufferView < 0 || static_cast<std::size_t>(a.bufferView) >= g_.bufferViews.size())
             bad(label_, what + ": accessor without a valid buffer view");
         const tinygltf::BufferView& view = g_.bufferViews[static_cast<std::size_t>(a.bufferView)];
@@ -93,11 +103,17 @@ private:
         if (csize <= 0 || ncomp <= 0) bad(label_, what + ": unknown component or element type");
         const std::size_t elem = static_cast<std::size_t>(csize) * static_cast<std::size_t>(ncomp);
         const std::size_t stride = view.byteStride ? view.byteStride : elem;
-        const std::size_t start = view.byteOffset + a.byteOffset;
-        const std::size_t need = a.byteOffset + stride * (a.count - 1) + elem;
-        if (need > view.byteLength || view.byteOffset + view.byteLength > data.size())
-            bad(label_, what + ": accessor reads past the end of its buffer");
-        for (std::size_t i = 0; i < a.count; ++i) fn(data.data() + start + i * stride, i);
+        auto past_end = [&] { bad(label_, what + ": accessor reads past the end of its buffer"); };
+        if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) past_end();
+        if (a.byteOffset > view.byteLength || view.byteLength - a.byteOffset < elem) past_end();
+        if (a.count - 1 > (view.byteLength - a.byteOffset - elem) / stride) past_end();
+        return {data.data() + view.byteOffset + a.byteOffset, stride};
+    }
+
+    template <class Fn>
+    void walk(const tinygltf::Accessor& a, const std::string& what, Fn fn) const {
+        const Span s = span(a, what);
+        for (std::size_t i = 0; i < a.count; ++i) fn(s.first + i * s.stride, i);
     }
 
     float component(const unsigned char* p, int type, int c, bool normalized, const std::string& what) const {
@@ -314,11 +330,15 @@ void read_nodes(const tinygltf::Model& g, Model& m, const std::string& label) {
             n.children.push_back(c);
         }
     }
-    // A cycle leaves nodes that never reach a top node.
+    // A cycle leaves nodes that never reach a top node; a chain deeper than scene objects may
+    // nest is refused too, which bounds this walk.
     for (std::size_t i = 0; i < m.nodes.size(); ++i) {
         std::size_t steps = 0;
-        for (int at = static_cast<int>(i); at >= 0; at = m.nodes[static_cast<std::size_t>(at)].parent)
+        for (int at = static_cast<int>(i); at >= 0; at = m.nodes[static_cast<std::size_t>(at)].parent) {
             if (++steps > m.nodes.size()) bad(label, "the node tree has a cycle");
+            if (steps > static_cast<std::size_t>(kMaxNodeDepth))
+                bad(label, "nodes nested more than " + std::to_string(kMaxNodeDepth) + " deep");
+        }
     }
     int scene = g.defaultScene >= 0 ? g.defaultScene : 0;
     if (static_cast<std::size_t>(scene) < g.scenes.size()) {
@@ -504,6 +524,21 @@ std::shared_ptr<Model> parse_model(const std::vector<unsigned char>& bytes, cons
         return false;
     };
     loader.SetFsCallbacks(fs_callbacks);
+    // Embedded and referenced images: the header's size is checked before decoding, as for
+    // textures, so that a small file cannot describe a huge image.
+    loader.SetImageLoader(
+        [](tinygltf::Image* image, const int index, std::string* err, std::string* warn, int req_w, int req_h,
+           const unsigned char* bytes, int size, void* user) {
+            int w = 0, h = 0, n = 0;
+            if (stbi_info_from_memory(bytes, size, &w, &h, &n) && (w > Texture::kMaxSide || h > Texture::kMaxSide)) {
+                if (err)
+                    *err += "image " + std::to_string(index) + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                            ", more than " + std::to_string(Texture::kMaxSide) + " on a side";
+                return false;
+            }
+            return tinygltf::LoadImageData(image, index, err, warn, req_w, req_h, bytes, size, user);
+        },
+        nullptr);
 
     tinygltf::Model g;
     std::string err, warn;

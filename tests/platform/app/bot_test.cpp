@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "platform/app/bot.h"
@@ -42,7 +44,15 @@ TEST(RouteFile, ReadsEveryKindOfStep) {
 
 TEST(RouteFile, BadRoutesNameTheFileTheStepAndTheProblem) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"({"steps": [}")", "r.json: malformed JSON"},
+        {R"({"steps": [}")", "r.json:1:12: malformed JSON"},
+        {R"({"steps": [{"wait": 1e999}]})", "r.json:1:21: the number 1e999 is too large for any value"},
+        {R"({"steps": )" + std::string(200, '[') + std::string(200, ']') + "}", "r.json:1:138: nested more than 128"},
+        {R"({"steps": [{"go": [1e39, 2]}]})", "r.json: step 0: \"go\" must be [x, z] or [x, y, z], each within ±1e+06"},
+        {R"({"steps": [{"wait": 1e300}]})", "r.json: step 0: \"wait\" must be a number from 0 up to 1e+06, not 1e+300"},
+        {R"({"steps": [{"hold": "e", "seconds": 2e6}]})", "r.json: step 0: \"seconds\" must be a number above 0 up to"},
+        {R"({"scene": 18446744073709551615, "steps": [{"wait": 1}]})",
+         "r.json: \"scene\": scene index 18446744073709551615 is outside 0 to 1000000"},
+        {R"({"steps": [{"expect_scene": -1}]})", "r.json: step 0: \"expect_scene\": scene index -1 is outside 0 to"},
         {R"([{"go": [1, 2]}])", "r.json: expected an object"},
         {R"({"stpes": []})", "r.json: unknown key \"stpes\""},
         {R"({"steps": []})", "r.json: \"steps\" is empty"},
@@ -63,6 +73,21 @@ TEST(RouteFile, BadRoutesNameTheFileTheStepAndTheProblem) {
             ADD_FAILURE() << "accepted: " << text;
         } catch (const RouteError& e) {
             EXPECT_TRUE(std::string(e.what()).starts_with(message)) << e.what() << "\n  expected: " << message;
+        }
+    }
+}
+
+TEST(RouteFile, OnlyARegularFileIsRead) {
+    // A FIFO would block the start and /dev/zero never ends: both are refused unread.
+    TempDir dir;
+    const auto fifo = dir / "route.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero"), dir / "none.json"}) {
+        try {
+            Route::load(file);
+            ADD_FAILURE() << "accepted: " << file;
+        } catch (const RouteError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(file.string() + ": ")) << e.what();
         }
     }
 }

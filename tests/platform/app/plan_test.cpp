@@ -114,6 +114,13 @@ TEST_F(Plan, TheCommandWritesThePngAndABadInputEndsWithStatusOne) {
     auto [bad_scene, scene_err] = run({"--scene", "nowhere", "--out", out});
     EXPECT_EQ(bad_scene, 1);
     EXPECT_NE(scene_err.find("unknown scene \"nowhere\""), std::string::npos) << scene_err;
+
+    // Sizes as the run's --size takes them, up to what a plan image may be.
+    for (const char* size : {"10x10junk", "0x10", "9000x10", "-5x10"}) {
+        auto [bad_size, size_err] = run({"--scene", "main", "--out", out, "--size", size});
+        EXPECT_EQ(bad_size, 2) << size;
+        EXPECT_NE(size_err.find("--size"), std::string::npos) << size_err;
+    }
 }
 
 TEST(PlanRoute, ReadsAListOrAnObjectWithPoints) {

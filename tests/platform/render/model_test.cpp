@@ -210,9 +210,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "models/bad.gltf: mesh \"tri\" primitive 0: no POSITION attribute"},
         BadModel{"NodeTwice", [](GltfFixture& g) { g.doc["nodes"][0]["children"] = {1, 1}; },
                  "models/bad.gltf: node 1 has more than one parent"},
+        BadModel{"CountPastAnyBuffer", [](GltfFixture& g) { g.doc["accessors"][0]["count"] = 4000000000u; },
+                 "models/bad.gltf: mesh \"tri\" primitive 0 POSITION: accessor reads past the end of its buffer"},
+        BadModel{"ByteLengthPastTheBuffer", [](GltfFixture& g) { g.doc["bufferViews"][0]["byteLength"] = 1u << 30; },
+                 "models/bad.gltf: mesh \"tri\" primitive 0 POSITION: accessor reads past the end of its buffer"},
+        BadModel{"NodesNestedTooDeep",
+                 [](GltfFixture& g) {
+                     for (int i = 2; i < 150; ++i) {
+                         g.doc["nodes"][i - 1]["children"] = {i};
+                         g.doc["nodes"].push_back({{"name", "n" + std::to_string(i)}});
+                     }
+                 },
+                 "models/bad.gltf: nodes nested more than 100 deep"},
         BadModel{"KeysAndValuesDisagree", [](GltfFixture& g) { g.doc["accessors"][5]["count"] = 1; },
                  "models/bad.gltf: animation \"Wave\" channel 0: 2 key times for 1 values"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Models, AnImageLargerThanATextureMayBeIsRefusedBeforeItIsDecoded) {
+    // A PNG header of 10000 x 10000 (400 MB decoded) in a file of a few bytes.
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 0x27, 0x10, 0, 0, 0x27, 0x10, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    std::filesystem::create_directories(dir / "assets/models");
+    std::ofstream(dir / "assets/models/huge.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    gltf.doc["images"] = json::array({{{"uri", "huge.png"}}});
+    gltf.write(dir, "bad.gltf");
+    const std::string e = load_error("models/bad.gltf");
+    EXPECT_TRUE(e.starts_with("models/bad.gltf: ")) << e;
+    EXPECT_NE(e.find("image 0 is 10000x10000, more than 8192 on a side"), std::string::npos) << e;
+}
 
 TEST_F(Models, FilesThatAreNotGltfFailNamingTheFile) {
     std::filesystem::create_directories(dir / "assets/models");
