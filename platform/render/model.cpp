@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
@@ -544,6 +545,25 @@ std::shared_ptr<Model> parse_model(const std::vector<unsigned char>& bytes, cons
     std::string err, warn;
     bool ok = false;
     const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+    // The loader reads the JSON part recursively: the game's reader checks it first (nesting,
+    // numbers no value can hold, size), so a deep or absurd document is refused at its place.
+    std::string_view json_text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (binary) {
+        // A binary file's first chunk is its JSON: 12 bytes of header, then length and type.
+        std::uint32_t length = 0, type = 0;
+        if (bytes.size() >= 20) {
+            std::memcpy(&length, bytes.data() + 12, 4);
+            std::memcpy(&type, bytes.data() + 16, 4);
+        }
+        json_text = type == 0x4E4F534Au && length <= bytes.size() - 20 ? json_text.substr(20, length) : std::string_view{};
+    }
+    if (!json_text.empty()) {
+        try {
+            parse_json(json_text, label);
+        } catch (const DataError& e) {
+            throw AssetError(e.what());
+        }
+    }
     try {
         if (binary) {
             ok = loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()), "");

@@ -239,14 +239,38 @@ TEST_F(Models, AnImageLargerThanATextureMayBeIsRefusedBeforeItIsDecoded) {
     EXPECT_NE(e.find("image 0 is 10000x10000, more than 8192 on a side"), std::string::npos) << e;
 }
 
+TEST_F(Models, DeeplyNestedOrUnholdableJsonIsRefusedAtItsPlace) {
+    // The loader would recurse once per level of "extras" (a stack overflow at 200,000).
+    const std::string deep = R"({"asset": {"version": "2.0"}, "extras": )" + std::string(200000, '[') +
+                             std::string(200000, ']') + "}";
+    const std::string huge = R"({"asset": {"version": "2.0"}, "extras": 1e999})";
+    auto glb = [](const std::string& text) {
+        std::string out = "glTF";
+        auto u32 = [&](std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+        u32(2);
+        u32(static_cast<std::uint32_t>(20 + text.size()));
+        u32(static_cast<std::uint32_t>(text.size()));
+        out += "JSON" + text;
+        return out;
+    };
+    std::filesystem::create_directories(dir / "assets/models");
+    std::ofstream(dir / "assets/models/deep.gltf", std::ios::binary) << deep;
+    std::ofstream(dir / "assets/models/deep.glb", std::ios::binary) << glb(deep);
+    std::ofstream(dir / "assets/models/huge.gltf", std::ios::binary) << huge;
+    EXPECT_EQ(load_error("models/deep.gltf"), "models/deep.gltf:1:168: nested more than 128 lists and objects deep");
+    EXPECT_EQ(load_error("models/deep.glb"), "models/deep.glb:1:168: nested more than 128 lists and objects deep");
+    EXPECT_EQ(load_error("models/huge.gltf"), "models/huge.gltf:1:41: the number 1e999 is too large for any value");
+}
+
 TEST_F(Models, FilesThatAreNotGltfFailNamingTheFile) {
     std::filesystem::create_directories(dir / "assets/models");
     std::ofstream(dir / "assets/models/junk.glb", std::ios::binary) << "glTF\x02\0\0\0garbage";
     std::ofstream(dir / "assets/models/text.gltf") << "{\"asset\": ";
-    for (const char* f : {"models/junk.glb", "models/text.gltf"}) {
-        std::string e = load_error(f);
-        EXPECT_EQ(e.rfind(std::string(f) + ": not a glTF 2.0 file: ", 0), 0u) << e;
-    }
+    const std::string junk = load_error("models/junk.glb");
+    EXPECT_EQ(junk.rfind("models/junk.glb: not a glTF 2.0 file: ", 0), 0u) << junk;
+    // Malformed JSON is named at its place, as in every data file.
+    const std::string text = load_error("models/text.gltf");
+    EXPECT_EQ(text.rfind("models/text.gltf:1:11: malformed JSON: ", 0), 0u) << text;
     EXPECT_EQ(load_error("models/none.glb").rfind("models/none.glb: no such file", 0), 0u);
 }
 
