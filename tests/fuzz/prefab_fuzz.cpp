@@ -1,0 +1,61 @@
+// Prefab files: the input is a prefab (assets/prefabs/fuzz.json beside the shipped prefabs, which
+// it may place in turn), placed twice by a fixed scene, once with an override and once as an
+// inactive template; every built instance is then copied as a template copy is.
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/register_all.h"
+#include "platform/app/runner.h"
+#include "platform/scene/object.h"
+#include "platform/scene/object_builder.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+dh::World& world() {
+    static dh::World* w = [] {
+        namespace fs = std::filesystem;
+        dh::register_all();
+        auto* made = new dh::World();
+        made->log().set_stderr(false);
+        dh::RunOptions options;
+        dh::install_modules(*made, options);
+        const fs::path root = dh::fuzz::scratch() / "data";
+        fs::create_directories(root / "scenes");
+        fs::copy(DH_SOURCE_DIR "/assets", root / "assets", fs::copy_options::recursive);
+        made->scenes().set_data_root(root);
+        return made;
+    }();
+    return *w;
+}
+
+// The overrides touch only the instances themselves, so that every prefab gets as far as its
+// parts; "Sounds" is a scene object that the prefab's references may name.
+const nlohmann::json& placing_scene() {
+    static const nlohmann::json doc = nlohmann::json::parse(R"({"objects": [
+        {"name": "Sounds", "components": [{"type": "AudioSource"}]},
+        {"name": "A", "prefab": "prefabs/fuzz.json", "position": [1, 0, 2], "rotation": [0, 90, 0],
+         "set": [{"object": ".", "tag": "Placed"}]},
+        {"name": "B", "prefab": "prefabs/fuzz.json", "active": false, "scale": [2, 2, 2],
+         "set": [{"object": ".", "layer": 2}]}
+    ]})");
+    return doc;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    dh::World& w = world();
+    dh::fuzz::write_input("data/assets/prefabs/fuzz.json", data, size);
+    try {
+        auto scene = dh::build_scene(w, placing_scene(), "scenes/fuzz.json", "fuzz");
+        for (const auto& root : scene->roots()) dh::copy_object_tree(*root, *scene);
+    } catch (const dh::SceneError&) {}
+    w.assets().clear_cache();
+    return 0;
+}
