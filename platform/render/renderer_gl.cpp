@@ -109,7 +109,7 @@ uniform vec2 u_metal_rough;  // metallic, roughness; times the gloss map's b and
 uniform sampler2D u_gloss;
 uniform vec4 u_gloss_st;
 #endif
-vec3 g_view, g_spec = vec3(0.0);
+vec3 g_view, g_spec = vec3(0.0), g_edge = vec3(0.0);
 float g_power;
 #endif
 uniform vec3 u_ambient;
@@ -141,9 +141,14 @@ float point_light(int i, vec3 n, out vec3 l) {
 }
 #endif
 #if defined(SPECULAR) && N_LIGHTS > 0
-// Light i arriving with diffuse factor a from direction l; its Blinn-Phong highlight gathers in g_spec.
+// Light i arriving with diffuse factor a from direction l; its Blinn-Phong highlight gathers in
+// g_spec, and again in g_edge weighted by how much more a grazing view reflects (Schlick).
 vec3 lit_by(int i, float a, vec3 n, vec3 l) {
-    g_spec += u_light_color[i].rgb * (a * pow(max(dot(n, normalize(l + g_view)), 0.0), g_power));
+    vec3 h = normalize(l + g_view);
+    vec3 s = u_light_color[i].rgb * (a * pow(max(dot(n, h), 0.0), g_power));
+    float e = 1.0 - max(dot(l, h), 0.0), e2 = e * e;
+    g_spec += s;
+    g_edge += s * (e2 * e2 * e);
     return u_light_color[i].rgb * a;
 }
 #else
@@ -171,7 +176,7 @@ void main() {
     mr *= texture(u_gloss, v_uv0 * u_gloss_st.xy + u_gloss_st.zw).bg;
 #endif
     float gloss = 1.0 - clamp(mr.y, 0.0, 1.0);
-    g_power = exp2(7.0 * gloss + 1.0);
+    g_power = exp2(9.0 * gloss + 1.0);
     g_view = normalize(u_camera_pos - v_world);
 #endif
     vec3 light = u_ambient;
@@ -206,9 +211,11 @@ void main() {
     c = c * light;
 #endif
 #ifdef SPECULAR
-    // Dielectrics reflect 4%, metals their own colour; normalised so that a narrower highlight is
-    // brighter, and faded out towards fully rough, which draws matte.
-    c += g_spec * mix(vec3(0.04), base.rgb, clamp(mr.x, 0.0, 1.0)) * (gloss * (g_power + 8.0) * 0.125);
+    // Dielectrics reflect 4% head on, metals their own colour, all of them more at grazing angles;
+    // normalised so that a narrower highlight is brighter, and faded out towards fully rough,
+    // which draws matte.
+    vec3 f0 = mix(vec3(0.04), base.rgb, clamp(mr.x, 0.0, 1.0));
+    c += (g_spec * f0 + g_edge * (1.0 - f0)) * (gloss * (g_power + 8.0) * 0.125);
 #endif
 #endif
 #if FOG == 1
