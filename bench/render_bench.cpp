@@ -13,6 +13,8 @@
 
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/render/vr/stereo_viewer.h"
 #include "platform/scene/scene_file.h"
@@ -68,6 +70,18 @@ void BM_RenderHouse(benchmark::State& state) {
     report(state, b.world);
 }
 BENCHMARK(BM_RenderHouse)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The house with every lit surface varnished (roughness 0.3): what the highlight costs at most.
+void BM_RenderHouseGlossy(benchmark::State& state) {
+    BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (MeshRenderer* r : Renderer::of(b.world)->renderers())
+        for (const auto& m : r->materials)
+            if (m && m->kind() == MaterialKind::Lit) m->set_color("_MetallicRoughness", {0, 0.3f, 0, 1});
+    for (int i = 0; i < 10; ++i) b.world.step(0);
+    for (auto _ : state) b.world.step(0);
+    report(state, b.world);
+}
+BENCHMARK(BM_RenderHouseGlossy)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The house through the phone-VR viewer: two eye views sharing one shadow map, and the lens pass.
 void BM_RenderHouseStereo(benchmark::State& state) {

@@ -38,6 +38,10 @@ ShaderVariant features(const Material& m, std::uint8_t fog_mode, const Mesh* mes
         v.emission_map = v.emission && has_texture(m, "_EmissionMap");
         // Without tangents there is no frame to bend the normal in.
         v.normal_map = has_texture(m, "_BumpMap") && (!mesh || !mesh->tangents().empty());
+        // Fully rough (and unset) draws matte, without the highlight's cost.
+        const bool glossy = has_texture(m, "_MetallicGlossMap");
+        v.specular = m.has_color("_MetallicRoughness") && (m.get_color("_MetallicRoughness").g < 1 || glossy);
+        v.gloss_map = v.specular && glossy;
     }
     return v;
 }
@@ -59,7 +63,8 @@ std::uint32_t ShaderVariant::key() const {
     return (lit ? 1u : 0u) | (textured ? 2u : 0u) | (emission ? 4u : 0u) | static_cast<std::uint32_t>(fog & 3u) << 3 |
            static_cast<std::uint32_t>(directional & 7u) << 5 | static_cast<std::uint32_t>(point & 7u) << 8 |
            static_cast<std::uint32_t>(spot & 7u) << 11 | (shadowed_spot ? 1u : 0u) << 14 |
-           (normal_map ? 1u : 0u) << 15 | (emission_map ? 1u : 0u) << 16;
+           (normal_map ? 1u : 0u) << 15 | (emission_map ? 1u : 0u) << 16 | (specular ? 1u : 0u) << 17 |
+           (gloss_map ? 1u : 0u) << 18;
 }
 
 std::string ShaderVariant::defines() const {
@@ -72,6 +77,8 @@ std::string ShaderVariant::defines() const {
         if (emission) d += "#define EMISSION 1\n";
         if (emission_map) d += "#define EMISSION_MAP 1\n";
         if (normal_map) d += "#define NORMAL_MAP 1\n";
+        if (specular) d += "#define SPECULAR 1\n";
+        if (gloss_map) d += "#define GLOSS_MAP 1\n";
     }
     return d;
 }

@@ -35,6 +35,10 @@ struct ShaderVariant {
     bool normal_map = false;
     /// Multiplies the emission by "_EmissionMap" (with `emission` only).
     bool emission_map = false;
+    /// Adds a highlight from "_MetallicRoughness" (lit, roughness below 1 or a gloss map).
+    bool specular = false;
+    /// Multiplies metallic and roughness by "_MetallicGlossMap" (with `specular` only).
+    bool gloss_map = false;
     /// 0 none, 1 linear, 2 exp2.
     std::uint8_t fog = 0;
     /// Lights of each kind, in the order the shader takes them.

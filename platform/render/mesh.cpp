@@ -99,6 +99,43 @@ void Mesh::recalculate_normals() {
     touch();
 }
 
+void Mesh::recalculate_tangents() {
+    const std::size_t n = vertices_.size();
+    tangents_.clear();
+    touch();
+    if (uvs_.size() != n || normals_.size() != n) return;
+    std::vector<Vec3> along_u(n, Vec3(0)), along_v(n, Vec3(0));
+    for (const auto& tris : submeshes_)
+        for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+            auto a = static_cast<std::size_t>(tris[t]), b = static_cast<std::size_t>(tris[t + 1]),
+                 c = static_cast<std::size_t>(tris[t + 2]);
+            if (a >= n || b >= n || c >= n) continue;
+            const Vec3 e1 = vertices_[b] - vertices_[a], e2 = vertices_[c] - vertices_[a];
+            const Vec2 d1 = uvs_[b] - uvs_[a], d2 = uvs_[c] - uvs_[a];
+            const float det = d1.x * d2.y - d2.x * d1.y;
+            if (std::abs(det) < 1e-20f) continue;  // no texture area: no direction
+            // dP/du and dP/dv of the face, each scaled to the face's area.
+            const float area = glm::length(glm::cross(e1, e2));
+            Vec3 du = (e1 * d2.y - e2 * d1.y) / det, dv = (e2 * d1.x - e1 * d2.x) / det;
+            const float lu = glm::length(du), lv = glm::length(dv);
+            if (lu > 1e-20f) du *= area / lu;
+            if (lv > 1e-20f) dv *= area / lv;
+            for (std::size_t i : {a, b, c}) {
+                along_u[i] += du;
+                along_v[i] += dv;
+            }
+        }
+    tangents_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec3 nrm = normals_[i];
+        Vec3 t = along_u[i] - nrm * glm::dot(nrm, along_u[i]);
+        if (glm::dot(t, t) < 1e-24f) t = glm::cross(along_v[i], nrm);  // +u from +v alone
+        if (glm::dot(t, t) < 1e-24f) t = glm::cross(std::abs(nrm.x) < 0.9f ? Vec3(1, 0, 0) : Vec3(0, 1, 0), nrm);
+        t = glm::dot(t, t) > 0 ? glm::normalize(t) : Vec3(1, 0, 0);
+        tangents_[i] = Vec4(t, glm::dot(glm::cross(nrm, t), along_v[i]) < 0 ? -1.0f : 1.0f);
+    }
+}
+
 namespace {
 
 struct Builder {
@@ -170,6 +207,7 @@ struct Builder {
         m->set_normals(n);
         m->set_uvs(uv);
         m->set_triangles(tris);
+        m->recalculate_tangents();
         m->recalculate_bounds();
         return m;
     }
@@ -287,6 +325,7 @@ std::shared_ptr<Mesh> mesh_from_arrays(const nlohmann::json& j, const std::strin
     }
     if (normals.empty()) m->recalculate_normals();
     else m->set_normals(normals);
+    if (tangents.empty() && !uvs.empty()) m->recalculate_tangents();
     m->recalculate_bounds();
     return m;
 }

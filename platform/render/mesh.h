@@ -64,6 +64,10 @@ public:
     /// Smooth normals from the triangles: each vertex gets the area-weighted sum of the faces
     /// around it. A face's front is the side from which its corners run clockwise.
     void recalculate_normals();
+    /// Tangents from the texture coordinates: each vertex gets the area-weighted direction of +u
+    /// over the faces around it, made perpendicular to its normal, with w the side on which +v
+    /// lies. Meshes without texture coordinates or normals get none.
+    void recalculate_tangents();
 
     const std::vector<Vec3>& vertices() const { return vertices_; }
     const std::vector<Vec3>& normals() const { return normals_; }
@@ -79,7 +83,8 @@ public:
     std::uint64_t uid() const { return uid_.value; }
 
     /// A built-in shape: "box" (unit cube), "plane" (10 x 10 in x-z, facing +y), "quad" (unit,
-    /// in x-y, facing -z), "sphere" (diameter 1), "capsule" and "cylinder" (height 2, diameter 1).
+    /// in x-y, facing -z), "sphere" (diameter 1), "capsule" and "cylinder" (height 2, diameter 1);
+    /// each with normals, texture coordinates and tangents.
     /// Throws std::invalid_argument for an unknown name.
     static std::shared_ptr<Mesh> primitive(const std::string& name);
     /// The primitive names, comma-separated, for messages.
@@ -103,7 +108,7 @@ private:
 /// The asset loader: a primitive name ("box"), {"primitive": "box"}, a mesh file path
 /// ("meshes/x.json") or inline arrays {"vertices": [[x,y,z]...], "triangles": [...],
 /// "normals": [...], "uvs": [[u,v]...], "tangents": [[x,y,z,w]...], "colors": [[r,g,b,a]...]};
-/// normals are computed when absent.
+/// normals are computed when absent, and tangents too where there are texture coordinates.
 std::shared_ptr<Mesh> load_mesh(const nlohmann::json& value, AssetLibrary& assets);
 
 }  // namespace dh

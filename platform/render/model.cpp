@@ -1,6 +1,7 @@
 #include "platform/render/model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -170,6 +171,23 @@ std::shared_ptr<Texture> texture_of(const tinygltf::Model& g, int index, bool sr
     return t;
 }
 
+/// Applies a glTF normal texture's `scale` to its texels: the tangent-space x and y of each
+/// normal scaled, then made unit length again (0 flattens the map).
+void scale_normals(Texture& t, float scale) {
+    std::vector<std::uint8_t> px = t.pixels();
+    auto encode = [](float c) { return static_cast<std::uint8_t>(std::lround(std::clamp(c * 0.5f + 0.5f, 0.0f, 1.0f) * 255.0f)); };
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+        Vec3 n = Vec3(px[i], px[i + 1], px[i + 2]) / 127.5f - 1.0f;
+        n = Vec3(n.x * scale, n.y * scale, n.z);
+        const float len = glm::length(n);
+        n = len > 1e-6f ? n / len : Vec3(0, 0, 1);
+        px[i] = encode(n.x);
+        px[i + 1] = encode(n.y);
+        px[i + 2] = encode(n.z);
+    }
+    t.set_pixels(t.width(), t.height(), std::move(px));
+}
+
 void read_materials(const tinygltf::Model& g, Model& m, const std::string& label) {
     for (std::size_t i = 0; i < g.materials.size(); ++i) {
         const tinygltf::Material& gm = g.materials[i];
@@ -187,13 +205,26 @@ void read_materials(const tinygltf::Model& g, Model& m, const std::string& label
         mat->set_color("_MetallicRoughness",
                        Color{static_cast<float>(pbr.metallicFactor), static_cast<float>(pbr.roughnessFactor), 0, 1});
         if (auto t = texture_of(g, pbr.baseColorTexture.index, true, label)) mat->set_texture("_MainTex", t);
-        if (auto t = texture_of(g, gm.normalTexture.index, false, label)) mat->set_texture("_BumpMap", t);
+        if (auto t = texture_of(g, gm.normalTexture.index, false, label)) {
+            if (gm.normalTexture.scale != 1) scale_normals(*t, static_cast<float>(gm.normalTexture.scale));
+            mat->set_texture("_BumpMap", t);
+        }
         if (auto t = texture_of(g, gm.emissiveTexture.index, true, label)) mat->set_texture("_EmissionMap", t);
         if (auto t = texture_of(g, pbr.metallicRoughnessTexture.index, false, label)) mat->set_texture("_MetallicGlossMap", t);
         if (gm.doubleSided) mat->cull = CullMode::Off;
         m.materials.push_back(mat);
     }
     m.materials.push_back(std::make_shared<Material>(MaterialKind::Lit, "default"));
+}
+
+/// Sets the mesh's tangents to `given`, those with w 0 made from the texture coordinates.
+void fill_tangents(Mesh& mesh, const std::vector<Vec4>& given) {
+    mesh.recalculate_tangents();
+    if (mesh.tangents().empty()) return;
+    std::vector<Vec4> t = mesh.tangents();
+    for (std::size_t i = 0; i < t.size() && i < given.size(); ++i)
+        if (given[i].w != 0) t[i] = given[i];
+    mesh.set_tangents(t);
 }
 
 void read_meshes(const tinygltf::Model& g, Model& m, const std::string& label) {
@@ -207,7 +238,7 @@ void read_meshes(const tinygltf::Model& g, Model& m, const std::string& label) {
         std::vector<Vec4> tan, col;
         std::vector<std::vector<std::int32_t>> subs;
         std::vector<int> mats;
-        bool all_n = true, all_uv = true, all_t = true, any_c = false;
+        bool all_n = true, all_uv = true, all_t = true, any_c = false, bumped = false;
         for (std::size_t pi = 0; pi < gm.primitives.size(); ++pi) {
             const tinygltf::Primitive& p = gm.primitives[pi];
             std::string what = "mesh \"" + mesh->name() + "\" primitive " + std::to_string(pi);
@@ -236,7 +267,8 @@ void read_meshes(const tinygltf::Model& g, Model& m, const std::string& label) {
             if (int a = attr("TEXCOORD_0"); a >= 0) {
                 same_count(a, "TEXCOORD_0");
                 f = read.floats(a, 2, what + " TEXCOORD_0");
-                for (std::size_t i = 0; i < n; ++i) uv.emplace_back(f[2 * i], f[2 * i + 1]);
+                // glTF's v runs down the image from its top; here it runs up from the bottom.
+                for (std::size_t i = 0; i < n; ++i) uv.emplace_back(f[2 * i], 1.0f - f[2 * i + 1]);
             } else {
                 all_uv = false;
             }
@@ -245,6 +277,7 @@ void read_meshes(const tinygltf::Model& g, Model& m, const std::string& label) {
                 f = read.floats(a, 4, what + " TANGENT");
                 for (std::size_t i = 0; i < n; ++i) tan.emplace_back(-f[4 * i], f[4 * i + 1], f[4 * i + 2], -f[4 * i + 3]);
             } else {
+                tan.resize(pos.size(), Vec4(0));  // w 0: generated below if a normal map needs it
                 all_t = false;
             }
             if (int a = attr("COLOR_0"); a >= 0) {
@@ -273,18 +306,28 @@ void read_meshes(const tinygltf::Model& g, Model& m, const std::string& label) {
                     bad(label, what + ": index " + std::to_string(i) + " is out of range (" + std::to_string(n) + " vertices)");
                 i += base;
             }
+            // glTF's fronts run anticlockwise; mirrored, they would run that way still as seen
+            // here, where fronts run clockwise: two corners swap.
+            for (std::size_t t = 0; t + 2 < idx.size(); t += 3) std::swap(idx[t + 1], idx[t + 2]);
             subs.push_back(std::move(idx));
             if (p.material >= static_cast<int>(g.materials.size())) bad(label, what + ": material " + std::to_string(p.material) + " does not exist");
             mats.push_back(p.material < 0 ? fallback : p.material);
+            bumped = bumped || m.materials[static_cast<std::size_t>(mats.back())]->find_texture("_BumpMap");
         }
         if (any_c) col.resize(pos.size(), Vec4(1));
         mesh->set_vertices(pos);
         if (all_n) mesh->set_normals(nrm);
         if (all_uv) mesh->set_uvs(uv);
-        if (all_t) mesh->set_tangents(tan);
         if (any_c) mesh->set_colors(col);
         for (std::size_t s = 0; s < subs.size(); ++s) mesh->set_triangles(subs[s], s);
         if (!all_n) mesh->recalculate_normals();
+        if (all_t) {
+            mesh->set_tangents(tan);
+        } else if (bumped && all_uv) {
+            // A normal map needs a tangent frame: made from the texture coordinates where the
+            // file gives none.
+            fill_tangents(*mesh, tan);
+        }
         mesh->recalculate_bounds();
         m.meshes.push_back(mesh);
         m.mesh_materials.push_back(mats);
@@ -445,7 +488,8 @@ std::shared_ptr<Mesh> Model::merged() const {
     auto out = std::make_shared<Mesh>(path() + " (merged)");
     std::vector<Vec3> pos, nrm;
     std::vector<Vec2> uv;
-    std::vector<Vec4> col;
+    std::vector<Vec4> col, tan;
+    bool any_tangents = false;
     std::vector<std::vector<std::int32_t>> by_material(materials.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
@@ -453,12 +497,17 @@ std::shared_ptr<Mesh> Model::merged() const {
         const Mesh& mesh = *meshes[static_cast<std::size_t>(n.mesh)];
         Mat4 m = model_matrix(static_cast<int>(i));
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
+        const float side = glm::determinant(glm::mat3(m)) < 0 ? -1.0f : 1.0f;
         const auto base = static_cast<std::int32_t>(pos.size());
+        any_tangents = any_tangents || !mesh.tangents().empty();
         for (std::size_t v = 0; v < mesh.vertices().size(); ++v) {
             pos.push_back(Vec3(m * Vec4(mesh.vertices()[v], 1)));
             nrm.push_back(glm::normalize(nm * mesh.normals()[v]));
             uv.push_back(mesh.uvs().empty() ? Vec2(0) : mesh.uvs()[v]);
             col.push_back(mesh.colors().empty() ? Vec4(1) : mesh.colors()[v]);
+            // Along the surface: the transform itself; a mirroring one turns the bitangent's side.
+            const Vec4 t = mesh.tangents().empty() ? Vec4(0) : mesh.tangents()[v];
+            tan.push_back(t.w == 0 ? t : Vec4(glm::normalize(glm::mat3(m) * Vec3(t)), t.w * side));
         }
         // A mirroring transform turns faces inside out; swap two corners to keep their fronts.
         const bool flip = glm::determinant(glm::mat3(m)) < 0;
@@ -482,6 +531,7 @@ std::shared_ptr<Mesh> Model::merged() const {
         out->set_triangles(by_material[k], sub++);
         merged_materials_.push_back(static_cast<int>(k));
     }
+    if (any_tangents) fill_tangents(*out, tan);
     out->recalculate_bounds();
     merged_ = out;
     return merged_;

@@ -40,7 +40,7 @@ uniform vec4 u_tex_st;
 out vec2 v_uv;
 #endif
 out vec4 v_color;
-#if defined(NORMAL_MAP) || defined(EMISSION_MAP)
+#if defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(GLOSS_MAP)
 // The maps take the mesh's own coordinates and their own scale and offset.
 out vec2 v_uv0;
 #endif
@@ -59,7 +59,7 @@ void main() {
     v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
 #endif
     v_color = a_color;
-#if defined(NORMAL_MAP) || defined(EMISSION_MAP)
+#if defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(GLOSS_MAP)
     v_uv0 = a_uv;
 #endif
 #ifdef NORMAL_MAP
@@ -90,7 +90,7 @@ uniform float u_brightness;
 #ifdef EMISSION
 uniform vec3 u_emission;
 #endif
-#if defined(NORMAL_MAP) || defined(EMISSION_MAP)
+#if defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(GLOSS_MAP)
 in vec2 v_uv0;
 #endif
 #ifdef NORMAL_MAP
@@ -102,6 +102,15 @@ uniform vec4 u_bump_st;
 #ifdef EMISSION_MAP
 uniform sampler2D u_emission_map;
 uniform vec4 u_emission_st;
+#endif
+#ifdef SPECULAR
+uniform vec2 u_metal_rough;  // metallic, roughness; times the gloss map's b and g
+#ifdef GLOSS_MAP
+uniform sampler2D u_gloss;
+uniform vec4 u_gloss_st;
+#endif
+vec3 g_view, g_spec = vec3(0.0), g_edge = vec3(0.0);
+float g_power;
 #endif
 uniform vec3 u_ambient;
 #if N_LIGHTS > 0
@@ -131,6 +140,20 @@ float point_light(int i, vec3 n, out vec3 l) {
     return max(dot(n, l), 0.0) * window * window / (1.0 + 25.0 * r2);
 }
 #endif
+#if defined(SPECULAR) && N_LIGHTS > 0
+// Light i arriving with diffuse factor a from direction l; its Blinn-Phong highlight gathers in
+// g_spec, and again in g_edge weighted by how much more a grazing view reflects (Schlick).
+vec3 lit_by(int i, float a, vec3 n, vec3 l) {
+    vec3 h = normalize(l + g_view);
+    vec3 s = u_light_color[i].rgb * (a * pow(max(dot(n, h), 0.0), g_power));
+    float e = 1.0 - max(dot(l, h), 0.0), e2 = e * e;
+    g_spec += s;
+    g_edge += s * (e2 * e2 * e);
+    return u_light_color[i].rgb * a;
+}
+#else
+#define lit_by(i, a, n, l) (u_light_color[i].rgb * (a))
+#endif
 #endif
 out vec4 o_color;
 void main() {
@@ -147,25 +170,37 @@ void main() {
 #else
     vec3 n = normalize(v_normal);
 #endif
+#ifdef SPECULAR
+    vec2 mr = u_metal_rough;
+#ifdef GLOSS_MAP
+    mr *= texture(u_gloss, v_uv0 * u_gloss_st.xy + u_gloss_st.zw).bg;
+#endif
+    float gloss = 1.0 - clamp(mr.y, 0.0, 1.0);
+    g_power = exp2(9.0 * gloss + 1.0);
+    g_view = normalize(u_camera_pos - v_world);
+#endif
     vec3 light = u_ambient;
     vec3 l;
 #if N_DIR > 0
-    for (int i = 0; i < N_DIR; ++i) light += u_light_color[i].rgb * max(dot(n, -u_light_dir[i].xyz), 0.0);
+    for (int i = 0; i < N_DIR; ++i) light += lit_by(i, max(dot(n, -u_light_dir[i].xyz), 0.0), n, -u_light_dir[i].xyz);
 #endif
 #if N_POINT > 0
-    for (int i = N_DIR; i < N_DIR + N_POINT; ++i) light += u_light_color[i].rgb * point_light(i, n, l);
+    for (int i = N_DIR; i < N_DIR + N_POINT; ++i) {
+        float a = point_light(i, n, l);
+        light += lit_by(i, a, n, l);
+    }
 #endif
 #if N_SPOT > 0
     for (int i = N_DIR + N_POINT; i < N_DIR + N_POINT + N_SPOT; ++i) {
         float a = point_light(i, n, l);
-        light += u_light_color[i].rgb * (a * smoothstep(u_light_dir[i].w, u_light_extra[i].x, dot(-l, u_light_dir[i].xyz)));
+        light += lit_by(i, a * smoothstep(u_light_dir[i].w, u_light_extra[i].x, dot(-l, u_light_dir[i].xyz)), n, l);
     }
 #endif
 #if SHADOW_SPOT
     {
         const int i = N_LIGHTS - 1;
         float a = point_light(i, n, l) * smoothstep(u_light_dir[i].w, u_light_extra[i].x, dot(-l, u_light_dir[i].xyz));
-        light += u_light_color[i].rgb * (a * mix(1.0, shadow_at(v_world), u_light_extra[i].z));
+        light += lit_by(i, a * mix(1.0, shadow_at(v_world), u_light_extra[i].z), n, l);
     }
 #endif
 #if defined(EMISSION_MAP)
@@ -174,6 +209,13 @@ void main() {
     c = c * light + u_emission;
 #else
     c = c * light;
+#endif
+#ifdef SPECULAR
+    // Dielectrics reflect 4% head on, metals their own colour, all of them more at grazing angles;
+    // normalised so that a narrower highlight is brighter, and faded out towards fully rough,
+    // which draws matte.
+    vec3 f0 = mix(vec3(0.04), base.rgb, clamp(mr.x, 0.0, 1.0));
+    c += (g_spec * f0 + g_edge * (1.0 - f0)) * (gloss * (g_power + 8.0) * 0.125);
 #endif
 #endif
 #if FOG == 1
@@ -244,7 +286,7 @@ void main() { o_color = vec4(encode(texelFetch(u_frame, ivec2(gl_FragCoord.xy), 
 )";
 
 // Texture units: 0 the main texture, 1 the shadow map, then the material's other maps.
-constexpr int kBumpUnit = 2, kEmissionUnit = 3;
+constexpr int kBumpUnit = 2, kEmissionUnit = 3, kGlossUnit = 4;
 
 struct Program {
     GLuint id = 0;
@@ -252,7 +294,7 @@ struct Program {
     GLint light_pos = -1, light_dir = -1, light_color = -1, light_extra = -1;
     GLint shadow_map = -1, shadow_matrix = -1, fog = -1, fog_color = -1, brightness = -1;
     GLint inv_view_proj = -1, tint = -1, has_tex = -1, frame = -1;
-    GLint bump = -1, bump_st = -1, emission_map = -1, emission_st = -1;
+    GLint bump = -1, bump_st = -1, emission_map = -1, emission_st = -1, metal_rough = -1, gloss = -1, gloss_st = -1;
     std::uint64_t view = 0;  // the view whose per-view uniforms it holds
 
     void build(const char* vs, const char* fs, const char* what, const std::string& defines = "") {
@@ -282,12 +324,16 @@ struct Program {
         bump_st = at("u_bump_st");
         emission_map = at("u_emission_map");
         emission_st = at("u_emission_st");
+        metal_rough = at("u_metal_rough");
+        gloss = at("u_gloss");
+        gloss_st = at("u_gloss_st");
         glUseProgram(id);
         if (tex >= 0) glUniform1i(tex, 0);
         if (shadow_map >= 0) glUniform1i(shadow_map, 1);
         if (frame >= 0) glUniform1i(frame, 0);
         if (bump >= 0) glUniform1i(bump, kBumpUnit);
         if (emission_map >= 0) glUniform1i(emission_map, kEmissionUnit);
+        if (gloss >= 0) glUniform1i(gloss, kGlossUnit);
     }
 };
 
@@ -846,6 +892,12 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             };
             if (d.variant.normal_map) bind_map("_BumpMap", kBumpUnit, p.bump_st);
             if (d.variant.emission_map) bind_map("_EmissionMap", kEmissionUnit, p.emission_st);
+            if (d.variant.specular) {
+                // Raw values, not a colour: no sRGB decoding.
+                const Color mr = m.get_color("_MetallicRoughness");
+                glUniform2f(p.metal_rough, mr.r, mr.g);
+            }
+            if (d.variant.gloss_map) bind_map("_MetallicGlossMap", kGlossUnit, p.gloss_st);
             if (d.variant.textured) {
                 const TextureSlot* slot = m.find_texture("_MainTex");
                 glBindTexture(GL_TEXTURE_2D, texture(slot->texture.get()));

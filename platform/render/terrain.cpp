@@ -70,6 +70,12 @@ void Terrain::rebuild() {
         mesh_.reset();
     } else {
         mesh_ = build_terrain_mesh(*heightmap, tile.value > 0 ? tile.value : 1);
+        // A normal-mapped ground bends along +u (x) and +v (z).
+        for (const auto& m : materials)
+            if (m && m->find_texture("_BumpMap")) {
+                mesh_->recalculate_tangents();
+                break;
+            }
     }
     MeshFilter* filter = object().get<MeshFilter>().get();
     if (!filter) filter = &object().add<MeshFilter>();

@@ -180,6 +180,74 @@ TEST_F(Assets, PrimitivesFaceOutwardWithTheirTrianglesClockwiseFromTheFront) {
     }
 }
 
+/// Every corner's tangent is unit length, across its normal, along +u of each face it is on, and
+/// its bitangent (normal x tangent x w) along +v.
+void expect_tangents_follow_the_uvs(const Mesh& m) {
+    ASSERT_EQ(m.tangents().size(), m.vertices().size());
+    for (std::size_t i = 0; i < m.vertices().size(); ++i) {
+        const Vec4& t = m.tangents()[i];
+        ASSERT_NEAR(glm::length(Vec3(t)), 1, 1e-4) << "vertex " << i;
+        ASSERT_NEAR(glm::dot(Vec3(t), m.normals()[i]), 0, 1e-4) << "vertex " << i;
+        ASSERT_TRUE(t.w == 1 || t.w == -1) << "vertex " << i;
+    }
+    const auto& tris = m.triangles();
+    for (std::size_t i = 0; i < tris.size(); i += 3) {
+        const auto a = static_cast<std::size_t>(tris[i]), b = static_cast<std::size_t>(tris[i + 1]),
+                   c = static_cast<std::size_t>(tris[i + 2]);
+        const Vec3 e1 = m.vertices()[b] - m.vertices()[a], e2 = m.vertices()[c] - m.vertices()[a];
+        const Vec2 d1 = m.uvs()[b] - m.uvs()[a], d2 = m.uvs()[c] - m.uvs()[a];
+        const float det = d1.x * d2.y - d2.x * d1.y;
+        if (glm::length(glm::cross(e1, e2)) < 1e-6f || std::abs(det) < 1e-8f) continue;  // collapsed at a pole
+        const Vec3 du = (e1 * d2.y - e2 * d1.y) / det, dv = (e2 * d1.x - e1 * d2.x) / det;
+        for (std::size_t k : {a, b, c}) {
+            const Vec4& t = m.tangents()[k];
+            const Vec3 bitangent = glm::cross(m.normals()[k], Vec3(t)) * t.w;
+            ASSERT_GT(glm::dot(Vec3(t), du), 0) << "triangle " << i / 3 << " corner " << k;
+            ASSERT_GT(glm::dot(bitangent, dv), 0) << "triangle " << i / 3 << " corner " << k;
+        }
+    }
+}
+
+TEST_F(Assets, PrimitivesAndMeshArraysGetTangentsAlongTheirTextureCoordinates) {
+    for (const char* name : {"box", "plane", "quad", "sphere", "capsule", "cylinder"}) {
+        SCOPED_TRACE(name);
+        expect_tangents_follow_the_uvs(*Mesh::primitive(name));
+    }
+    // Arrays without tangents get them from their uvs, either way round (u mirrored: w -1).
+    auto quad = [&](const char* uvs) {
+        return load_mesh(nlohmann::json::parse(R"({"vertices": [[0, 0, 0], [0, 1, 0], [1, 1, 0], [1, 0, 0]],
+                                         "triangles": [0, 1, 2, 0, 2, 3], "uvs": )" + std::string(uvs) + "}"),
+                         tw->assets());
+    };
+    for (const char* uvs : {"[[0, 0], [0, 1], [1, 1], [1, 0]]", "[[1, 0], [1, 1], [0, 1], [0, 0]]",
+                            "[[0, 1], [0, 0], [1, 0], [1, 1]]"}) {
+        SCOPED_TRACE(uvs);
+        expect_tangents_follow_the_uvs(*quad(uvs));
+    }
+    EXPECT_EQ(quad("[[0, 0], [0, 1], [1, 1], [1, 0]]")->tangents()[0], Vec4(1, 0, 0, -1));
+    EXPECT_EQ(quad("[[1, 0], [1, 1], [0, 1], [0, 0]]")->tangents()[0], Vec4(-1, 0, 0, 1));
+    // Given tangents stay as given; without uvs there is no frame to make.
+    auto given = load_mesh(nlohmann::json::parse(R"({"vertices": [[0, 0, 0], [0, 1, 0], [1, 1, 0]], "triangles": [0, 1, 2],
+        "uvs": [[0, 0], [0, 1], [1, 1]], "tangents": [[0, 1, 0, 1], [0, 1, 0, 1], [0, 1, 0, 1]]})"),
+                           tw->assets());
+    EXPECT_EQ(given->tangents()[2], Vec4(0, 1, 0, 1));
+    auto bare = load_mesh(nlohmann::json::parse(R"({"vertices": [[0, 0, 0], [0, 1, 0], [1, 1, 0]], "triangles": [0, 1, 2]})"),
+                          tw->assets());
+    EXPECT_TRUE(bare->tangents().empty());
+    // Faces without texture area still get a tangent across the normal.
+    Mesh flat("flat");
+    std::vector<Vec3> v = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    std::vector<Vec2> uv(3, Vec2(0.5f));
+    flat.set_vertices(v);
+    flat.set_uvs(uv);
+    flat.set_triangles(std::vector<std::int32_t>{0, 1, 2});
+    flat.recalculate_normals();
+    flat.recalculate_tangents();
+    ASSERT_EQ(flat.tangents().size(), 3u);
+    EXPECT_NEAR(glm::dot(Vec3(flat.tangents()[0]), flat.normals()[0]), 0, 1e-6);
+    EXPECT_NEAR(glm::length(Vec3(flat.tangents()[0])), 1, 1e-6);
+}
+
 TEST_F(Assets, MeshArraysGetBoundsAndNormalsAndBadIndicesAreRefused) {
     Mesh m("ScreenMesh");
     std::vector<Vec3> v = {{-1, 2, 1}, {3, 2, 1}, {-1, -2, 1}, {3, -2, 1}};

@@ -230,28 +230,38 @@ TEST_F(FramePlan, VariantsCarryOnlyTheFeaturesTheMaterialUses) {
                 {"colors", {{"_EmissionColor", {0.5, 0, 0, 1}}}},
                 {"textures", {{"_EmissionMap", wood}}}}),
          shape("Dark pattern", {4, 0, 5}, {{"kind", "lit"}, {"textures", {{"_EmissionMap", wood}}}}),
-         // The box has no tangents to bend its normals along; the grid is given some below.
+         // The box has tangents made from its uvs; the grid's are taken away below.
          shape("Bumpy box", {5, 0, 5}, {{"kind", "lit"}, {"textures", {{"_BumpMap", wood}}}}),
          shape("Bumpy grid", {6, 0, 5}, {{"kind", "lit"}, {"textures", {{"_BumpMap", wood}}}}, "plane"),
+         shape("Varnish", {-1, 1.5, 5}, {{"kind", "lit"}, {"colors", {{"_MetallicRoughness", {0, 0.3, 0, 1}}}}}),
+         shape("Rough", {0, 1.5, 5}, {{"kind", "lit"}, {"colors", {{"_MetallicRoughness", {0, 1, 0, 1}}}}}),
+         shape("Rough with a map", {1, 1.5, 5},
+               {{"kind", "lit"}, {"colors", {{"_MetallicRoughness", {0, 1, 0, 1}}}}, {"textures", {{"_MetallicGlossMap", wood}}}}),
+         shape("Map alone", {2, 1.5, 5}, {{"kind", "lit"}, {"textures", {{"_MetallicGlossMap", wood}}}}),
          {{"name", "Env"}, {"components", {{{"type", "Environment"}, {"fog", true}, {"fog_mode", "linear"}}}}}});
-    Mesh& grid = *tw.object("Bumpy grid").get<MeshFilter>()->mesh;
-    grid.set_tangents(std::vector<Vec4>(grid.vertices().size(), Vec4(1, 0, 0, 1)));
+    tw.object("Bumpy grid").get<MeshFilter>()->mesh->set_tangents({});
     const ViewPlan& p = plan();
     struct Case {
         const char* name;
-        bool textured, emission, emission_map, normal_map;
+        bool textured, emission, emission_map, normal_map, specular, gloss_map;
         int fog;
     };
     for (const Case& c :
-         {Case{"Plain", false, false, false, false, 1}, Case{"Glow", false, true, false, false, 1},
-          Case{"Dark glow", false, false, false, false, 1}, Case{"Wood", true, false, false, false, 0},
-          Case{"Patterned glow", false, true, true, false, 1}, Case{"Dark pattern", false, false, false, false, 1},
-          Case{"Bumpy box", false, false, false, false, 1}, Case{"Bumpy grid", false, false, false, true, 1}}) {
+         {Case{"Plain", false, false, false, false, false, false, 1}, Case{"Glow", false, true, false, false, false, false, 1},
+          Case{"Dark glow", false, false, false, false, false, false, 1}, Case{"Wood", true, false, false, false, false, false, 0},
+          Case{"Patterned glow", false, true, true, false, false, false, 1},
+          Case{"Dark pattern", false, false, false, false, false, false, 1},
+          Case{"Bumpy box", false, false, false, true, false, false, 1}, Case{"Bumpy grid", false, false, false, false, false, false, 1},
+          Case{"Varnish", false, false, false, false, true, false, 1}, Case{"Rough", false, false, false, false, false, false, 1},
+          Case{"Rough with a map", false, false, false, false, true, true, 1},
+          Case{"Map alone", false, false, false, false, false, false, 1}}) {
         const ShaderVariant& v = draw_of(p, c.name).variant;
         EXPECT_EQ(v.textured, c.textured) << c.name;
         EXPECT_EQ(v.emission, c.emission) << c.name;
         EXPECT_EQ(v.emission_map, c.emission_map) << c.name;
         EXPECT_EQ(v.normal_map, c.normal_map) << c.name;
+        EXPECT_EQ(v.specular, c.specular) << c.name;
+        EXPECT_EQ(v.gloss_map, c.gloss_map) << c.name;
         EXPECT_EQ(v.fog, c.fog) << c.name;
     }
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <optional>
 #include <fstream>
+
+#include <stb_image_write.h>
 
 #include "platform/app/runner.h"
 #include "platform/render/mesh_filter.h"
@@ -11,6 +15,7 @@
 #include "platform/render/model.h"
 #include "platform/render/module.h"
 #include "platform/render/anim/animator.h"
+#include "tests/platform/render/draw_fixture.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -114,7 +119,7 @@ TEST_F(Models, ReadsNodesMeshesMaterialsAndAnimationsMirroredIntoTheGameFrame) {
     EXPECT_EQ(mesh.normals()[0], Vec3(0, 0, 1));
     ASSERT_EQ(mesh.colors().size(), 3u);
     EXPECT_EQ(mesh.colors()[1], Vec4(0, 1, 0, 1));
-    EXPECT_EQ(mesh.triangles(0), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(mesh.triangles(0), (std::vector<std::int32_t>{0, 2, 1}));  // clockwise once mirrored
     EXPECT_FLOAT_EQ(mesh.bounds().min.x, -1);
 
     // Material colours are stored as written (sRGB); glTF factors are linear.
@@ -272,6 +277,117 @@ TEST_F(Models, FilesThatAreNotGltfFailNamingTheFile) {
     const std::string text = load_error("models/text.gltf");
     EXPECT_EQ(text.rfind("models/text.gltf:1:11: malformed JSON: ", 0), 0u) << text;
     EXPECT_EQ(load_error("models/none.glb").rfind("models/none.glb: no such file", 0), 0u);
+}
+
+/// A 2 x 2 quad facing +z in glTF (its front in Blender's front view) with texture coordinates
+/// as glTF takes them (v down the image), a base colour texture red over blue, and a normal map
+/// of one texel, single-sided (drawn from its front only); with a given tangent frame or none.
+struct TexturedQuad : GltfFixture {
+    TexturedQuad(const TempDir& dir, const std::string& name, bool tangents, std::array<std::uint8_t, 3> bump,
+                 std::optional<double> bump_scale) {
+        bin.clear();
+        doc = {{"asset", {{"version", "2.0"}}}, {"bufferViews", json::array()}, {"accessors", json::array()}};
+        int pos = accessor(view(std::vector<float>{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}), 5126, 4, "VEC3");
+        doc["accessors"][pos]["min"] = {-1, -1, 0};
+        doc["accessors"][pos]["max"] = {1, 1, 0};
+        int nrm = accessor(view(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}), 5126, 4, "VEC3");
+        int uv = accessor(view(std::vector<float>{0, 1, 1, 1, 1, 0, 0, 0}), 5126, 4, "VEC2");
+        int idx = accessor(view(std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}), 5123, 6, "SCALAR");
+        json attributes = {{"POSITION", pos}, {"NORMAL", nrm}, {"TEXCOORD_0", uv}};
+        // Along +u, with the bitangent (normal x tangent) up the image.
+        if (tangents) attributes["TANGENT"] = accessor(view(std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1}), 5126, 4, "VEC4");
+        const std::filesystem::path folder = dir / "assets/models";
+        std::filesystem::create_directories(folder);
+        const std::uint8_t colour[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+        stbi_write_png((folder / (name + "_colour.png")).string().c_str(), 1, 4, 4, colour, 4);
+        const std::uint8_t normal[] = {bump[0], bump[1], bump[2], 255};
+        stbi_write_png((folder / (name + "_normal.png")).string().c_str(), 1, 1, 4, normal, 4);
+        doc["images"] = json::array({{{"uri", name + "_colour.png"}}, {{"uri", name + "_normal.png"}}});
+        doc["textures"] = json::array({{{"source", 0}}, {{"source", 1}}});
+        json material = {{"name", "painted"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}};
+        if (bump_scale) material["normalTexture"] = {{"index", 1}, {"scale", *bump_scale}};
+        doc["materials"] = json::array({material});
+        doc["meshes"] = json::array({{{"name", "quad"},
+                                      {"primitives", json::array({{{"attributes", attributes}, {"indices", idx}, {"material", 0}}})}}});
+        doc["nodes"] = json::array({{{"name", "Quad"}, {"mesh", 0}}});
+        doc["scenes"] = json::array({{{"nodes", {0}}}});
+        doc["scene"] = 0;
+        doc["buffers"] = json::array({{{"uri", name + ".bin"}, {"byteLength", bin.size()}}});
+        std::ofstream(folder / (name + ".gltf")) << doc.dump();
+        std::ofstream(folder / (name + ".bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bin.data()), static_cast<std::streamsize>(bin.size()));
+    }
+};
+
+TEST(ModelSurfaces, TexturesStandUprightNormalMapsBendWithOrWithoutTangentsAndTheirScaleIsHonoured) {
+    TestWorld tw;
+    TempDir dir;
+    Renderer* renderer = install_drawing(tw, 64, 48);
+    ASSERT_TRUE(renderer && renderer->drawing());
+    tw->scenes().set_data_root(dir.path());
+    tw->assets().set_root(dir.path());
+    // The camera looks at the quad's front from +z. The light falls on it at 45 degrees from the
+    // game's -x: the flat surface gets cos 45 of it; bent 45 degrees one way along its tangent it
+    // gets all of it, the other way none.
+    auto frame = [&](const std::string& name, float ambient, bool sun, bool merge = false) {
+        json model = "models/" + name + ".gltf";
+        if (merge) model = {{"path", model}, {"merge", true}};
+        json objects = {{{"name", "MainCamera"},
+                         {"tag", "MainCamera"},
+                         {"position", {0, 0, 1.2}},
+                         {"rotation", {0, 180, 0}},
+                         {"components", {{{"type", "Camera"}, {"clear", "color"}, {"background", {0, 0, 0, 1}}}}}},
+                        {{"name", "Env"}, {"components", {{{"type", "Environment"}, {"ambient", {ambient, ambient, ambient, 1}}}}}},
+                        {{"name", "Thing"}, {"model", model}}};
+        if (sun)
+            objects.push_back({{"name", "Sun"},
+                               {"rotation", {0, 135, 0}},
+                               {"components", {{{"type", "Light"}, {"kind", "directional"}, {"intensity", 1}}}}});
+        tw.load(json{{"objects", objects}}.dump());
+        tw.step();
+        return renderer->read_frame();
+    };
+    auto red = [](const std::array<std::uint8_t, 4>& p) { return p[0]; };
+    // glTF's v runs down the image: the top row of the texture is at the quad's top.
+    TexturedQuad(dir, "upright", true, {128, 128, 255}, std::nullopt);
+    Image lit_by_ambient = frame("upright", 1, false);
+    EXPECT_GT(lit_by_ambient.at(32, 3)[0], 200);
+    EXPECT_LT(lit_by_ambient.at(32, 3)[2], 50);
+    EXPECT_GT(lit_by_ambient.at(32, 44)[2], 200);
+    EXPECT_LT(lit_by_ambient.at(32, 44)[0], 50);
+
+    // The top half is red; read there. Flat: cos 45 (218 encoded).
+    const std::array<std::uint8_t, 3> towards = {218, 128, 218}, away = {37, 128, 218};
+    const std::uint8_t flat = red(frame("upright", 0, true).at(32, 12));
+    EXPECT_NEAR(flat, 218, 8);
+    struct Case {
+        const char* name;
+        bool tangents;
+        std::array<std::uint8_t, 3> bump;
+        std::optional<double> scale;
+        int expected;  // -1 dark, 0 flat, 1 fully lit
+    };
+    const Case cases[] = {
+        {"given_towards", true, towards, 1.0, 1},
+        {"given_away", true, away, 1.0, -1},
+        {"made_towards", false, towards, 1.0, 1},
+        {"made_away", false, away, 1.0, -1},
+        {"made_flattened", false, away, 0.0, 0},
+        {"made_turned", false, away, -1.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TexturedQuad(dir, c.name, c.tangents, c.bump, c.scale);
+        const std::uint8_t r = red(frame(c.name, 0, true).at(32, 12));
+        if (c.expected < 0) EXPECT_LT(r, 10);
+        else if (c.expected == 0) EXPECT_NEAR(r, flat, 2);
+        else EXPECT_GT(r, 250);
+    }
+    // Generated and given frames draw the same, and so does the model merged into one mesh.
+    const Image made = frame("made_towards", 0, true);
+    EXPECT_EQ(made.rgba, frame("given_towards", 0, true).rgba);
+    EXPECT_EQ(made.rgba, frame("made_towards", 0, true, true).rgba);
+    EXPECT_EQ(frame("given_away", 0, true).rgba, frame("given_away", 0, true, true).rgba);
 }
 
 }  // namespace

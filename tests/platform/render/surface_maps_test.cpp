@@ -1,6 +1,9 @@
-// A lit material's normal and emission maps reach the frame.
+// A lit material's normal, emission and roughness maps reach the frame.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
@@ -87,6 +90,123 @@ TEST(SurfaceMaps, NormalMapTurnsTheSurfaceTowardsOrAwayFromASideLight) {
             EXPECT_EQ(sum(p), 0);
         }
     }
+}
+
+TEST(SurfaceMaps, MeshesWithoutTangentsBendAlongTheFrameMadeFromTheirUvs) {
+    TestWorld tw;
+    Renderer* renderer = install_drawing(tw, kWidth, kHeight);
+    ASSERT_TRUE(renderer && renderer->drawing());
+    nlohmann::json bare = quad({1, 0, 0, 1});
+    bare.erase("tangents");
+    // +u runs along +x and +v along +y: the frame given by hand has w -1 on this face.
+    const nlohmann::json given = quad({1, 0, 0, -1});
+    // A lamp down and to the left of the middle: bent towards -x or -y the middle gets more light.
+    nlohmann::json lamp = {{{"name", "Lamp"},
+                            {"position", {-1.5, -1.5, 1.5}},
+                            {"components", {{{"type", "Light"}, {"kind", "point"}, {"intensity", 3}, {"range", 8}}}}}};
+    auto frame = [&](const nlohmann::json& mesh, std::uint8_t r, std::uint8_t g) {
+        tw.load(scene(mesh, 0, {{"kind", "lit"}}, lamp));
+        tw.get<MeshRenderer>("Quad").material()->set_texture("_BumpMap", texture(1, 1, {r, g, 218, 255}, false));
+        tw.step();
+        return renderer->read_frame();
+    };
+    const int flat = sum(frame(bare, 128, 128).at(32, 24));
+    ASSERT_GT(flat, 0);
+    struct Case {
+        std::uint8_t r, g;
+        bool brighter;
+    };
+    for (const Case& c : {Case{37, 128, true}, Case{218, 128, false}, Case{128, 37, true}, Case{128, 218, false}}) {
+        SCOPED_TRACE(testing::Message() << "map texel " << int(c.r) << ", " << int(c.g));
+        Image made = frame(bare, c.r, c.g), by_hand = frame(given, c.r, c.g);
+        EXPECT_EQ(made.rgba, by_hand.rgba);
+        const int middle = sum(made.at(32, 24));
+        if (c.brighter) EXPECT_GT(middle, flat + 30);
+        else EXPECT_LT(middle, flat - 30);
+    }
+}
+
+/// Column of the brightest run of a row of values (the middle of the columns within 1 of the top).
+float peak_column(const std::vector<int>& row) {
+    const int top = *std::max_element(row.begin(), row.end());
+    float sum_x = 0, n = 0;
+    for (std::size_t x = 0; x < row.size(); ++x)
+        if (row[x] >= top - 1) sum_x += static_cast<float>(x), ++n;
+    return sum_x / n;
+}
+
+TEST(SurfaceMaps, RoughnessBelowOneAddsAHighlightThatMovesWithTheLight) {
+    TestWorld tw;
+    Renderer* renderer = install_drawing(tw, kWidth, kHeight);
+    ASSERT_TRUE(renderer && renderer->drawing());
+    auto lit = [](nlohmann::json colors) { return nlohmann::json{{"kind", "lit"}, {"colors", colors}}; };
+    const nlohmann::json matte = lit({{"_Color", {1, 1, 1, 1}}});
+    const nlohmann::json varnish = lit({{"_Color", {1, 1, 1, 1}}, {"_MetallicRoughness", {0, 0.3, 0, 1}}});
+    auto frame = [&](const nlohmann::json& material, const nlohmann::json& light, float x) {
+        nlohmann::json l = light;
+        l["type"] = "Light";
+        nlohmann::json lamp = {{{"name", "Lamp"}, {"position", {x, 0, 1}}, {"components", {l}}}};
+        tw.load(scene(quad({1, 0, 0, 1}), 0, material, lamp));
+        tw.step();
+        return renderer->read_frame();
+    };
+    auto row = [](const Image& img, const Image* minus) {
+        std::vector<int> out;
+        for (int x = 0; x < kWidth; ++x) out.push_back(sum(img.at(x, 24)) - (minus ? sum(minus->at(x, 24)) : 0));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        nlohmann::json light;
+    };
+    const Case cases[] = {
+        {"point light", {{"kind", "point"}, {"intensity", 1}, {"range", 4}}},
+        {"spot light", {{"kind", "spot"}, {"intensity", 1}, {"range", 4}, {"spot_angle", 150}}},
+        {"flashlight (a spot with shadows)", {{"kind", "spot"}, {"intensity", 1}, {"range", 4}, {"spot_angle", 150}, {"shadows", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Unset and fully rough draw the same matte surface, byte for byte, metal or not.
+        const Image plain = frame(matte, c.light, 0.9f);
+        EXPECT_EQ(frame(lit({{"_Color", {1, 1, 1, 1}}, {"_MetallicRoughness", {0, 1, 0, 1}}}), c.light, 0.9f).rgba, plain.rgba);
+        EXPECT_EQ(frame(lit({{"_Color", {1, 1, 1, 1}}, {"_MetallicRoughness", {1, 1, 0, 1}}}), c.light, 0.9f).rgba, plain.rgba);
+        // The diffuse light peaks straight in front of the lamp; the highlight where the lamp's
+        // mirror image lies, between the lamp and the camera, and it follows the lamp across.
+        float last = -1;
+        for (float x : {-0.9f, 0.9f}) {
+            SCOPED_TRACE(testing::Message() << "lamp at x " << x);
+            const Image m = frame(matte, c.light, x), v = frame(varnish, c.light, x);
+            const std::vector<int> highlight = row(v, &m);
+            EXPECT_GT(*std::max_element(highlight.begin(), highlight.end()), 30);
+            const float diffuse_at = peak_column(row(m, nullptr)), highlight_at = peak_column(highlight);
+            EXPECT_EQ(diffuse_at > 32, highlight_at > 32);
+            EXPECT_LT(std::abs(highlight_at - 31.5f), std::abs(diffuse_at - 31.5f));
+            EXPECT_GT(std::abs(highlight_at - 31.5f), 2);
+            if (last >= 0) EXPECT_NE(last > 32, highlight_at > 32);
+            last = highlight_at;
+            // Away from the highlight the surface is the matte one.
+            const int far_x = highlight_at > 32 ? 1 : kWidth - 2;
+            EXPECT_NEAR(sum(v.at(far_x, 24)), sum(m.at(far_x, 24)), 3);
+        }
+    }
+    // A metal's highlight takes its colour; a dielectric's is white.
+    const nlohmann::json point = cases[0].light;
+    const Image red = frame(lit({{"_Color", {1, 0, 0, 1}}}), point, 0.9f);
+    const Image red_metal = frame(lit({{"_Color", {1, 0, 0, 1}}, {"_MetallicRoughness", {1, 0.3, 0, 1}}}), point, 0.9f);
+    const Image red_varnish = frame(lit({{"_Color", {1, 0, 0, 1}}, {"_MetallicRoughness", {0, 0.3, 0, 1}}}), point, 0.9f);
+    const int at = static_cast<int>(peak_column(row(red_metal, &red)));
+    EXPECT_GT(red_metal.at(at, 24)[0], red.at(at, 24)[0] + 20);
+    EXPECT_EQ(red_metal.at(at, 24)[1], 0);
+    EXPECT_GT(red_varnish.at(at, 24)[1], 20);
+    // The gloss map's g multiplies the roughness (and its b the metallic), as in glTF.
+    const Image by_factor = frame(varnish, point, 0.9f);
+    tw.load(scene(quad({1, 0, 0, 1}), 0, lit({{"_Color", {1, 1, 1, 1}}, {"_MetallicRoughness", {0, 1, 0, 1}}}),
+                  {{{"name", "Lamp"}, {"position", {0.9, 0, 1}}, {"components", {{{"type", "Light"}, {"kind", "point"}, {"intensity", 1}, {"range", 4}}}}}}));
+    tw.get<MeshRenderer>("Quad").material()->set_texture("_MetallicGlossMap", texture(1, 1, {0, 77, 0, 255}, false));
+    tw.step();
+    const Image by_map = renderer->read_frame();
+    for (int x = 0; x < kWidth; x += 3)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(by_map.at(x, 24)[k], by_factor.at(x, 24)[k], 2) << "column " << x;
 }
 
 TEST(SurfaceMaps, EmissionMapPatternsTheEmissionInTheDark) {

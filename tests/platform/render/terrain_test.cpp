@@ -14,6 +14,7 @@
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
 #include "platform/render/terrain.h"
+#include "platform/render/texture.h"
 #include "platform/scene/scene_file.h"
 #include "tests/platform/render/draw_fixture.h"
 #include "tests/support/test_world.h"
@@ -90,6 +91,17 @@ TEST_F(TerrainMesh, VerticesNormalsAndTextureCoordinatesFollowTheHeightMap) {
     EXPECT_EQ(terrain.materials[0]->kind(), MaterialKind::Lit);
     ASSERT_TRUE(terrain.materials[0]->find_texture("_MainTex"));
     EXPECT_TRUE(terrain.materials[0]->find_texture("_MainTex")->texture);
+    EXPECT_TRUE(m.tangents().empty()) << "no normal map: no tangents";
+    // With a normal map: tangents up the slope along x, the bitangent along +z.
+    terrain.materials[0]->set_texture("_BumpMap", Texture::solid({0.5f, 0.5f, 1, 1}));
+    terrain.rebuild();
+    const Mesh& bumpy = *terrain.mesh();
+    ASSERT_EQ(bumpy.tangents().size(), 12u);
+    for (std::size_t k = 0; k < 12; ++k) {
+        const Vec4 t = bumpy.tangents()[k];
+        EXPECT_NEAR(glm::dot(Vec3(t), glm::normalize(Vec3(1, 0.5f, 0))), 1, 1e-3) << "vertex " << k;
+        EXPECT_GT(glm::dot(glm::cross(bumpy.normals()[k], Vec3(t)) * t.w, Vec3(0, 0, 1)), 0.9f) << "vertex " << k;
+    }
 }
 
 TEST_F(TerrainMesh, SurfaceIsTheHeightMapsSurfaceEverywhereAndPeaksHaveUpwardNormals) {
