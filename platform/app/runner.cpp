@@ -132,13 +132,39 @@ void sample_watch(World& world, Watch& w) {
     world.trace().emit("watch", {{"watch", w.spec}, {"value", value}});
 }
 
+/// Processor time of the whole process so far.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 /// Frame times in fixed memory however long the run: 1% wide bins from 1 us to 100 s.
 class FrameTimes {
 public:
-    void add(double ms) {
+    /// A frame that took `ms` of wall-clock time and `cpu_ms` of the process's processor time
+    /// (all its threads, the software rasteriser's included).
+    void add(double ms, double cpu_ms) {
         double x = std::log(std::max(ms, kLowMs) / kLowMs) / std::log(kStep);
         bins_[std::min(static_cast<std::size_t>(x), bins_.size() - 1)]++;
+        // The slowest frames, slowest first, to tell where the 99th percentile comes from: more
+        // work shows as more processor time, waiting for a busy machine's cores as less.
+        Slow f{ms, cpu_ms, count_};
+        for (Slow& s : slowest_)
+            if (f.ms > s.ms) std::swap(f, s);
         ++count_;
+    }
+    /// "frame (wall ms, cpu ms), ...": the slowest frames, counted from 0.
+    std::string slowest() const {
+        std::string out;
+        for (const Slow& s : slowest_) {
+            if (s.ms <= 0) break;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%s%llu (%.1f ms, cpu %.1f ms)", out.empty() ? "" : ", ",
+                          static_cast<unsigned long long>(s.frame), s.ms, s.cpu_ms);
+            out += buf;
+        }
+        return out;
     }
     /// The p-th fraction's frame time, to within a bin (1%).
     double percentile(double p) const {
@@ -156,6 +182,11 @@ private:
     static constexpr double kLowMs = 1e-3;
     static constexpr double kStep = 1.01;
     std::array<std::uint64_t, 1852> bins_{};  // log(1e8) / log(1.01)
+    struct Slow {
+        double ms = 0, cpu_ms = 0;
+        std::uint64_t frame = 0;
+    };
+    std::array<Slow, 5> slowest_{};
     std::uint64_t count_ = 0;
 };
 
@@ -234,7 +265,7 @@ int run(const RunOptions& o) {
         if (trace_out.is_open()) trace_out.flush();  // a run that crashes keeps its trace so far
     });
 
-    FrameTimes frame_ms;
+    FrameTimes frame_ms, frame_cpu_ms;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
         if (o.frames && world.time().frame() >= *o.frames) {
@@ -246,10 +277,15 @@ int run(const RunOptions& o) {
             break;
         }
         auto start = std::chrono::steady_clock::now();
+        const double cpu_start = o.stats ? process_cpu_ms() : 0;
         double real = std::chrono::duration<double>(start - last).count();
         last = start;
         world.step(real);
-        if (o.stats) frame_ms.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (o.stats) {
+            const double cpu = process_cpu_ms() - cpu_start;
+            frame_ms.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), cpu);
+            frame_cpu_ms.add(cpu, cpu);
+        }
         if (world.app().quit_requested()) {
             if (bot) bot->stop("the game quit");
             break;
@@ -261,6 +297,9 @@ int run(const RunOptions& o) {
         std::printf("frames %llu, frame time median %.3f ms, p99 %.3f ms\n",
                     static_cast<unsigned long long>(world.time().frame()), frame_ms.percentile(0.5),
                     frame_ms.percentile(0.99));
+        std::printf("processor time per frame median %.3f ms, p99 %.3f ms\n", frame_cpu_ms.percentile(0.5),
+                    frame_cpu_ms.percentile(0.99));
+        std::printf("slowest frames %s\n", frame_ms.slowest().c_str());
         print_launch_stats(world);
     }
     if (int status = world.app().exit_status()) return status;

@@ -57,6 +57,17 @@ bool inside(Vec2 p, Vec2 a, Vec2 b, Vec2 c, float sign) {
     return signed_area(a, b, p) * sign >= 0 && signed_area(b, c, p) * sign >= 0 && signed_area(c, a, p) * sign >= 0;
 }
 
+/// False when no point of the sphere lies inside the spot light's cone, where the shader's cone
+/// factor is exactly 0 (with a margin for rounding).
+bool cone_reaches(const PlannedLight& l, Vec3 center, float radius) {
+    const Vec3 v = center - l.position;
+    const float d = glm::length(v);
+    if (d <= radius * 1.001f + 1e-3f) return true;
+    const float axis = std::acos(std::clamp(glm::dot(v, l.direction) / d, -1.0f, 1.0f));
+    const float half = std::acos(std::clamp(l.cos_outer, -1.0f, 1.0f));
+    return axis - std::asin(std::min(radius / d, 1.0f)) < half + 0.01f;
+}
+
 }  // namespace
 
 std::uint32_t ShaderVariant::key() const {
@@ -252,6 +263,54 @@ std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings
     return out;
 }
 
+void FramePlanner::plan_warm_up(const RenderSettings& settings, ViewPlan& out) const {
+    static const Mat4 kCollapsed{0};  // every vertex at the clip origin: no fragments
+    out = ViewPlan{};
+    out.width = out.height = 1;
+    out.lights = lights_;
+    if (out.lights.size() > static_cast<std::size_t>(kMaxViewLights)) out.lights.resize(kMaxViewLights);
+    out.sky = settings.sky != nullptr;
+    const std::vector<ShaderVariant> all = variants(settings);
+    const std::uint8_t fog_mode = fog_mode_of(settings);
+    // One draw per variant, material and vertex layout: the driver's own compiled forms depend
+    // on the program, the material's textures and states, and the layout of the vertices.
+    std::vector<std::tuple<std::uint32_t, const Material*, int>> seen;
+    for (const Candidate& c : candidates_) {
+        const int layout = (c.mesh->tangents().empty() ? 0 : 1) | (c.mesh->colors().empty() ? 0 : 2);
+        for (std::size_t slot = 0; slot < c.renderer->materials.size(); ++slot) {
+            const Material* m = c.renderer->materials[slot].get();
+            if (!m) continue;
+            ShaderVariant base = features(*m, fog_mode, c.mesh);
+            for (const ShaderVariant& v : all) {
+                ShaderVariant lightless = v;
+                lightless.directional = lightless.point = lightless.spot = 0;
+                lightless.shadowed_spot = false;
+                if (!(lightless == base)) continue;
+                auto key = std::make_tuple(v.key(), m, layout);
+                if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+                seen.push_back(key);
+                PlannedDraw d;
+                d.variant = v;
+                d.material = m;
+                d.mesh = c.mesh;
+                d.submesh = static_cast<int>(std::min(slot, c.mesh->submesh_count() - 1));
+                d.model = &kCollapsed;
+                // Any of the lights will do: the uniforms only need to exist.
+                for (int k = 0; k < v.light_count(); ++k) d.lights[static_cast<std::size_t>(k)] = 0;
+                (m->kind() == MaterialKind::Transparent ? out.transparent : out.opaque).push_back(d);
+            }
+        }
+        if (c.renderer->cast_shadows &&
+            std::none_of(out.shadow.casters.begin(), out.shadow.casters.end(),
+                         [&](const ShadowCaster& s) { return s.mesh->tangents().empty() == c.mesh->tangents().empty() &&
+                                                             s.mesh->colors().empty() == c.mesh->colors().empty(); }))
+            out.shadow.casters.push_back({c.mesh, &kCollapsed});
+    }
+    for (std::size_t i = 0; i < out.lights.size(); ++i)
+        if (out.lights[i].shadow) out.shadow.light = static_cast<int>(i);
+    if (out.shadow.light < 0) out.shadow.casters.clear();
+}
+
 void FramePlanner::plan_depth_pass(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const {
     // A draw earns its depth pass when it covers much of the screen for its vertices: the pass
     // costs its vertices again and saves shading what it hides.
@@ -315,9 +374,14 @@ void FramePlanner::pick_lights(const ViewPlan& plan, const Candidate& c, LightSe
             std::swap(pick[static_cast<std::size_t>(b)], pick[static_cast<std::size_t>(b - 1)]);
     set.fill(kNoLight);
     counts = {};
+    int used = 0;
     for (int k = 0; k < n; ++k) {
         int idx = pick[static_cast<std::size_t>(k)].second;
-        set[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(idx);
+        // A spot whose cone misses the object adds exactly nothing to its pixels: its slot stays
+        // empty rather than going to another light, so the object is lit as it was, more cheaply.
+        const PlannedLight& l = lights[static_cast<std::size_t>(idx)];
+        if (l.type == LightType::Spot && !cone_reaches(l, c.center, c.radius)) continue;
+        set[static_cast<std::size_t>(used++)] = static_cast<std::uint8_t>(idx);
         switch (rank(idx) / 256) {
             case 0: ++counts.directional; break;
             case 1: ++counts.point; break;
@@ -345,8 +409,8 @@ void FramePlanner::leave_out_hidden(ViewPlan& out) const {
 void FramePlanner::plan_shadow(ViewPlan& out) const {
     out.shadow.casters.clear();
     if (out.shadow.light < 0) return;
-    // Nothing lit is left to receive the shadow.
-    if (std::none_of(out.opaque.begin(), out.opaque.end(), [](const PlannedDraw& d) { return d.variant.lit; })) {
+    // Nothing the light's cone reaches is left to receive the shadow.
+    if (std::none_of(out.opaque.begin(), out.opaque.end(), [](const PlannedDraw& d) { return d.variant.shadowed_spot; })) {
         out.shadow.light = -1;
         return;
     }

@@ -154,6 +154,11 @@ public:
     /// Every shader variant the gathered renderers can draw with under these lights and
     /// settings, whichever of the lights reach them: compiled while a scene loads.
     std::vector<ShaderVariant> variants(const RenderSettings& settings) const;
+    /// A plan that draws nothing visible (every instance collapsed to a point) but touches every
+    /// variant each material can draw with, on each kind of vertex layout its meshes have, with
+    /// the sky and the shadow pass: drawn while a scene loads so that the driver compiles and
+    /// uploads then, not at first sight during play.
+    void plan_warm_up(const RenderSettings& settings, ViewPlan& out) const;
 
 private:
     struct Candidate {

@@ -64,6 +64,7 @@ public:
     void set_texture(std::string_view name, std::shared_ptr<Texture> t) { texture_slot(name).texture = std::move(t); }
     void set_texture_offset(std::string_view name, Vec2 offset) { texture_slot(name).offset = offset; }
     void set_texture_scale(std::string_view name, Vec2 scale) { texture_slot(name).scale = scale; }
+    const std::map<std::string, TextureSlot, std::less<>>& textures() const { return textures_; }
 
     /// Draw order among transparent materials: lower first; equal orders go far to near.
     int order = 0;

@@ -28,10 +28,17 @@ struct Renderer::Gpu {
     /// of its viewport, the opaque draws, the sky and the transparent draws.
     virtual void draw_view(const ViewPlan& plan, const RenderSettings& settings, float brightness, Log& log,
                            FrameStats& stats) = 0;
-    /// Compiles a shader variant, uploads a mesh or a texture now rather than at first use.
-    virtual void prepare(const ShaderVariant& variant) = 0;
+    /// Uploads a mesh or a texture now rather than at first use, and keeps it while it is
+    /// prepared at least every few seconds.
     virtual void prepare(const Mesh& mesh, Log& log) = 0;
     virtual void prepare(const Texture& texture) = 0;
+    /// Draws a warm-up plan (`FramePlanner::plan_warm_up`) into a frame of `width` x `height`
+    /// at `scale`: every program, texture and draw state it names is compiled and uploaded, by
+    /// this code and by the driver, and nothing shows.
+    virtual void warm_up(ViewPlan& plan, const RenderSettings& settings, int width, int height, float scale,
+                         Log& log) = 0;
+    /// Programs compiled and meshes or textures uploaded for the first time since the last call.
+    virtual int take_first_uses() = 0;
     /// Binds the frame target over the whole frame with neutral state for overlay passes.
     virtual void begin_overlays() = 0;
     virtual Image read_frame() = 0;

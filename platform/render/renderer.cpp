@@ -183,10 +183,10 @@ void Renderer::render(World& world) {
     stats_ = {};
     if (!drawing()) return;
     gpu_->begin_frame(width_, height_, scale_);
-    // The renderers and lights are gathered once for every view of the frame. Meshes out of view
-    // are uploaded (and kept) too, so that turning round does not upload them.
+    // The renderers and lights are gathered once for every view of the frame. Meshes and
+    // textures out of view are uploaded (and kept) too, so that turning round does not upload them.
     planner_->gather(renderers_, lights_);
-    planner_->for_each_mesh([&](const Mesh& m) { gpu_->prepare(m, world.log()); });
+    prepare_uploads(world);
     in_frame_ = true;
     if (view_pass_) {
         view_pass_(*this);
@@ -195,6 +195,7 @@ void Renderer::render(World& world) {
     }
     in_frame_ = false;
     gpu_->end_views();
+    stats_.first_uses = gpu_->take_first_uses();
     if (!overlays_.empty()) {
         gpu_->begin_overlays();
         for (std::size_t i = 0; i < overlays_.size(); ++i) {
@@ -254,13 +255,21 @@ void Renderer::scene_loaded(World& world, Scene& /*scene*/) {
     if (!drawing()) return;
     // Compile, upload now, while the scene loads, rather than at first sight during play.
     planner_->gather(renderers_, lights_);
-    for (const ShaderVariant& v : planner_->variants(settings_)) gpu_->prepare(v);
+    prepare_uploads(world);
+    ViewPlan warm;
+    planner_->plan_warm_up(settings_, warm);
+    gpu_->warm_up(warm, settings_, width_, height_, scale_, world.log());
+    gpu_->take_first_uses();
+}
+
+void Renderer::prepare_uploads(World& world) {
     planner_->for_each_mesh([&](const Mesh& m) { gpu_->prepare(m, world.log()); });
-    auto upload = [&](const Material& m) {
-        if (const TextureSlot* slot = m.find_texture("_MainTex"); slot && slot->texture) gpu_->prepare(*slot->texture);
+    auto textures = [&](const Material& m) {
+        for (const auto& [name, slot] : m.textures())
+            if (slot.texture) gpu_->prepare(*slot.texture);
     };
-    planner_->for_each_material(upload);
-    if (settings_.sky) upload(*settings_.sky);
+    planner_->for_each_material(textures);
+    if (settings_.sky) textures(*settings_.sky);
 }
 
 void Renderer::shutdown(World& /*world*/) {

@@ -87,6 +87,9 @@ struct FrameStats {
     int shadow_maps = 0;
     /// Of those, the ones drawn this frame; a map whose light and casters stood still is kept.
     int shadow_redraws = 0;
+    /// Programs compiled and meshes or textures uploaded for the first time this frame: 0 in
+    /// play, as the scene's load prepares them.
+    int first_uses = 0;
 };
 
 /// An RGBA8 image, top row first.
@@ -183,6 +186,8 @@ public:
 private:
     /// Dynamic resolution: moves the render scale after a frame of `frame_ms`.
     void adapt_scale(double frame_ms);
+    /// Uploads (and keeps) the gathered renderers' meshes and their materials' and the sky's textures.
+    void prepare_uploads(World& world);
     /// Quit, fullscreen (F11, Alt+Enter) and screenshot (F12) from one SDL event of the window.
     void window_event(const SDL_Event& e);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -426,9 +427,8 @@ public:
         if (SDL_GL_GetCurrentContext() != ctx_->context) SDL_GL_MakeCurrent(ctx_->window, ctx_->context);
     }
 
-    void begin_frame(int width, int height, float scale) override {
-        make_current();
-        ++frame_;
+    /// The frame target, the shadow map and, under a scale, the views' target, at their sizes.
+    void size_targets(int width, int height, float scale) {
         if (width != target_w_ || height != target_h_) {
             make_target(width, height);
             int shadow = height <= 480 ? kShadowSizeSmall : kShadowSizeLarge;
@@ -439,6 +439,12 @@ public:
         scaled_ = sw < width || sh < height;
         scale_ = scaled_ ? scale : 1.0f;
         if (scaled_ && (sw != scene_target_.w || sh != scene_target_.h)) make_target(scene_target_, sw, sh);
+    }
+
+    void begin_frame(int width, int height, float scale) override {
+        make_current();
+        ++frame_;
+        size_targets(width, height, scale);
         bind_target();
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, width, height);
@@ -447,7 +453,7 @@ public:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (scaled_) {
             bind_views();
-            glViewport(0, 0, sw, sh);
+            glViewport(0, 0, scene_target_.w, scene_target_.h);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         if (frame_ % 300 == 0) purge();
@@ -466,10 +472,6 @@ public:
 
     void draw_view(const ViewPlan& plan, const RenderSettings& settings, float brightness, Log& log,
                    FrameStats& stats) override;
-    void prepare(const ShaderVariant& variant) override {
-        make_current();
-        mesh_program(variant);
-    }
     void prepare(const Mesh& m, Log& log) override {
         make_current();
         mesh(m, log);
@@ -478,6 +480,20 @@ public:
         make_current();
         texture(&t);
     }
+    void warm_up(ViewPlan& plan, const RenderSettings& settings, int width, int height, float scale,
+                 Log& log) override {
+        make_current();
+        size_targets(width, height, scale);
+        FrameStats ignored;
+        // Colour after a depth pass and without one runs under different depth tests.
+        plan.depth_order = plan.opaque;
+        draw_view(plan, settings, 1, log, ignored);
+        plan.depth_order.clear();
+        draw_view(plan, settings, 1, log, ignored);
+        shadow_valid_ = false;
+    }
+
+    int take_first_uses() override { return std::exchange(first_uses_, 0); }
 
     void begin_overlays() override {
         bind_target();
@@ -645,6 +661,7 @@ private:
     GLuint fbo_ = 0, color_ = 0;
     int target_w_ = 0, target_h_ = 0;
     std::uint64_t frame_ = 0;
+    int first_uses_ = 0;
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, GpuTexture> textures_;
     std::vector<Mat4> instance_data_;
@@ -658,6 +675,7 @@ Program& GpuImpl::mesh_program(const ShaderVariant& variant) {
     auto it = programs_.find(key);
     if (it != programs_.end()) return it->second;
     Program& p = programs_[key];
+    ++first_uses_;
     p.build(kMeshVertex, kMeshFragment, variant.lit ? "lit" : "unlit", variant.defines());
     return p;
 }
@@ -685,6 +703,7 @@ GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
         g.ranges.emplace_back(first, static_cast<std::uint32_t>(tris.size()));
     }
     if (!g.vao) {
+        ++first_uses_;
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
@@ -722,7 +741,10 @@ GLuint GpuImpl::texture(const Texture* t) {
     g.last_frame = frame_;
     if (g.version == t->version() && g.id) return g.id;
     g.version = t->version();
-    if (!g.id) glGenTextures(1, &g.id);
+    if (!g.id) {
+        ++first_uses_;
+        glGenTextures(1, &g.id);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, g.id);
     // Texture coordinate (0, 0) is the image's bottom left.
@@ -909,7 +931,13 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             set_cull(m.cull);
             if (transparent) {
                 glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-                glDepthFunc(m.depth_test ? GL_LEQUAL : GL_ALWAYS);
+                // Not tested at all rather than always passing: the rasteriser then reads no depth.
+                if (m.depth_test) {
+                    glEnable(GL_DEPTH_TEST);
+                    glDepthFunc(GL_LEQUAL);
+                } else {
+                    glDisable(GL_DEPTH_TEST);
+                }
             }
         }
         if (lit && (!lights_bound || d.lights != bound_lights)) {
@@ -1012,6 +1040,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     draw_run(plan.transparent, plan.depth_order.size() + colour_order_.size(), true);
 
     glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_SCISSOR_TEST);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
@@ -117,6 +118,50 @@ TEST_F(DrawSavings, OpaqueOverlayOverTheViewHidesTheSceneAndAClearOneIsNotDrawn)
     EXPECT_EQ(renderer->stats().hidden, 1);
     tw.object("MainCamera/fadeScreen").set_active(false);
     EXPECT_EQ(frame().rgba, clear.rgba);
+}
+
+TEST_F(DrawSavings, TheLoadCompilesAndUploadsWhatPlayDrawsAndNothingShowsOfIt) {
+    const json wood = {{"procedural", "wood"}, {"size", 16}};
+    json scene = shadow_scene({{{"name", "Static"},
+                                {"position", {0, 0, 0.5}},
+                                {"scale", {2, 2, 1}},
+                                {"components",
+                                 {{{"type", "MeshFilter"}, {"mesh", "quad"}},
+                                  {{"type", "MeshRenderer"},
+                                   {"material",
+                                    {{"kind", "transparent"},
+                                     {"depth_test", false},
+                                     {"colors", {{"_TintColor", {1, 1, 1, 0.1}}}},
+                                     {"textures", {{"_MainTex", {{"procedural", "noise"}, {"size", 8}}}}}}}}}}}});
+    scene["objects"][1]["components"][0].update({{"fog", true}, {"sky", {{"kind", "sky"}}}});
+    // Behind the camera at first, with its own textures and a lamp of its own.
+    scene["objects"].push_back(box("Behind", {0, 0, -4},
+                                   {{"kind", "lit"},
+                                    {"colors", {{"_EmissionColor", {0.2, 0.1, 0, 1}}}},
+                                    {"textures", {{"_MainTex", wood}, {"_EmissionMap", wood}}}}));
+    scene["objects"].push_back({{"name", "Lamp"},
+                                {"position", {1, 1, -3}},
+                                {"components", {{{"type", "Light"}, {"kind", "point"}, {"range", 4}}}}});
+    tw.load(scene.dump());
+    renderer->main_camera()->clear = CameraClear::Sky;
+    frame();
+    EXPECT_EQ(renderer->stats().first_uses, 0);
+    // Turned round, and the flashlight moved onto the box behind: still nothing new.
+    SceneObject& cam = tw.object("MainCamera");
+    cam.placement().set_euler_angles({20, 180, 0});
+    frame();
+    EXPECT_EQ(renderer->stats().first_uses, 0);
+    tw.object("Flashlight").placement().set_position({0, 2, -1});
+    tw.object("Flashlight").placement().set_euler_angles({60, 180, 0});
+    frame();
+    EXPECT_EQ(renderer->stats().first_uses, 0);
+    // A material given a feature in play needs a program the load could not know of.
+    tw.object("Box").get<MeshRenderer>()->material()->set_color("_EmissionColor", {0, 0.3f, 0, 1});
+    cam.placement().set_euler_angles({40, 0, 0});
+    frame();
+    EXPECT_GE(renderer->stats().first_uses, 1);
+    frame();
+    EXPECT_EQ(renderer->stats().first_uses, 0);
 }
 
 TEST_F(DrawSavings, RenderScaleDrawsTheViewSmallerAndScalesItUpToTheFrame) {
