@@ -22,7 +22,8 @@ Vec4 to_linear(Color c);
 
 /// How a material is drawn.
 enum class MaterialKind {
-    Lit,          ///< opaque, lit per pixel: "_Color" x "_MainTex" (+ "_EmissionColor" x "_EmissionMap"), "_BumpMap"
+    Lit,          ///< opaque, lit per pixel: "_Color" x "_MainTex" (+ "_EmissionColor" x "_EmissionMap"), "_BumpMap";
+                  ///< a highlight from "_MetallicRoughness" (raw: metallic r, roughness g) x "_MetallicGlossMap"
     Unlit,        ///< opaque, unlit: "_Color" x "_MainTex"
     Transparent,  ///< blended, unlit: "_TintColor" x "_Color" x "_MainTex"; alpha sets opacity
     Sky,          ///< the background: "_Tint" x 2 x "_MainTex" (a panorama) or a plain gradient

@@ -379,9 +379,13 @@ TEST(ModelSurfaces, TexturesStandUprightNormalMapsBendWithOrWithoutTangentsAndTh
         SCOPED_TRACE(c.name);
         TexturedQuad(dir, c.name, c.tangents, c.bump, c.scale);
         const std::uint8_t r = red(frame(c.name, 0, true).at(32, 12));
-        if (c.expected < 0) EXPECT_LT(r, 10);
-        else if (c.expected == 0) EXPECT_NEAR(r, flat, 2);
-        else EXPECT_GT(r, 250);
+        if (c.expected < 0) {
+            EXPECT_LT(r, 10);
+        } else if (c.expected == 0) {
+            EXPECT_NEAR(r, flat, 2);
+        } else {
+            EXPECT_GT(r, 250);
+        }
     }
     // Generated and given frames draw the same, and so does the model merged into one mesh.
     const Image made = frame("made_towards", 0, true);

@@ -121,8 +121,11 @@ TEST(SurfaceMaps, MeshesWithoutTangentsBendAlongTheFrameMadeFromTheirUvs) {
         Image made = frame(bare, c.r, c.g), by_hand = frame(given, c.r, c.g);
         EXPECT_EQ(made.rgba, by_hand.rgba);
         const int middle = sum(made.at(32, 24));
-        if (c.brighter) EXPECT_GT(middle, flat + 30);
-        else EXPECT_LT(middle, flat - 30);
+        if (c.brighter) {
+            EXPECT_GT(middle, flat + 30);
+        } else {
+            EXPECT_LT(middle, flat - 30);
+        }
     }
 }
 
@@ -182,7 +185,9 @@ TEST(SurfaceMaps, RoughnessBelowOneAddsAHighlightThatMovesWithTheLight) {
             EXPECT_EQ(diffuse_at > 32, highlight_at > 32);
             EXPECT_LT(std::abs(highlight_at - 31.5f), std::abs(diffuse_at - 31.5f));
             EXPECT_GT(std::abs(highlight_at - 31.5f), 2);
-            if (last >= 0) EXPECT_NE(last > 32, highlight_at > 32);
+            if (last >= 0) {
+                EXPECT_NE(last > 32, highlight_at > 32);
+            }
             last = highlight_at;
             // Away from the highlight the surface is the matte one.
             const int far_x = highlight_at > 32 ? 1 : kWidth - 2;
