@@ -5,31 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "interaction/Door.h"
-#include "platform/app/register_all.h"
-#include "platform/app/runner.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/mouse_look.h"
 #include "platform/render/renderer.h"
-#include "tests/support/test_world.h"
+#include "tests/scenes/shipped_scene.h"
 
 namespace dh::test {
 namespace {
 
 class HouseScene : public ::testing::Test {
 protected:
-    void load(bool render) {
-        register_all();
-        tw->scenes().set_data_root(source_dir());
-        tw->scenes().load_project();
-        RunOptions o;
-        o.render = render;
-        o.width = 160;
-        o.height = 90;
-        install_modules(tw.world(), o);
-        auto entry = tw->scenes().resolve("house");
-        ASSERT_TRUE(entry);
-        tw->scenes().load_now(*entry);
-    }
+    void load(bool render) { load_shipped_scene(tw, "house", render, 160, 90); }
     TestWorld tw{0.05};
 };
 

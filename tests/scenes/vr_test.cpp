@@ -1,18 +1,16 @@
 // The phone-VR play scenes (scene 2, the house, and scene 5, the descent): the viewer's button (a
-// tap anywhere on the screen) is the flashlight's control during play, no other on-screen control
-// is drawn or takes input, the picture with the flashlight on is dark but readable, and the
-// descent's game-over screen carries the way back to the menu.
+// tap anywhere on the screen) is the flashlight's control during play and the only on-screen
+// control, the pause prompt's way back works with it, and the picture with the flashlight on is
+// dark but readable. routes_test.cpp plays the descent to its game-over screen and back.
 
 #include <gtest/gtest.h>
 
 #include "core/GameGlobals.h"
-#include "platform/app/register_all.h"
-#include "platform/app/runner.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/ui_system.h"
 #include "platform/render/vr/stereo_viewer.h"
-#include "tests/support/test_world.h"
+#include "tests/scenes/shipped_scene.h"
 
 namespace dh::test {
 namespace {
@@ -20,17 +18,7 @@ namespace {
 class VrScene : public ::testing::TestWithParam<const char*> {
 protected:
     void load(bool render) {
-        register_all();
-        tw->scenes().set_data_root(source_dir());
-        tw->scenes().load_project();
-        RunOptions o;
-        o.render = render;
-        o.width = 320;
-        o.height = 180;
-        install_modules(tw.world(), o);
-        auto entry = tw->scenes().resolve(GetParam());
-        ASSERT_TRUE(entry);
-        tw->scenes().load_now(*entry);
+        load_shipped_scene(tw, GetParam(), render, 320, 180);
         tw->set_input_feed([this](World& w) {
             w.input().set_pointer_position(pointer_);
             w.input().set_pointer_button(0, down_);
