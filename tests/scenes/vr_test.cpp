@@ -1,11 +1,12 @@
 // The phone-VR play scenes (scene 2, the house, and scene 5, the descent): the viewer's button (a
-// tap anywhere on the screen) is the flashlight's control during play and the only on-screen
-// control, the pause prompt's way back works with it, and the picture with the flashlight on is
-// dark but readable. routes_test.cpp plays the descent to its game-over screen and back.
+// finger anywhere on the screen) is the only on-screen control, a tap switches the flashlight
+// during play and a hold walks, the pause prompt's way back works with it, and the picture with
+// the flashlight on is dark but readable. routes_test.cpp plays the descent to its game-over screen and back.
 
 #include <gtest/gtest.h>
 
 #include "core/GameGlobals.h"
+#include "platform/physics/character_body.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/ui_system.h"
@@ -95,6 +96,65 @@ TEST_P(VrScene, TheViewersButtonIsTheOnlyControlAndSwitchesTheFlashlightDuringPl
     EXPECT_FALSE(flashlight_on()) << "the tap that resumed switched nothing";
     tap({160, 90});
     EXPECT_TRUE(flashlight_on()) << "back in play the button is the flashlight's again";
+}
+
+// Held, the button walks the player towards where the head looks until it comes up, and
+// switches nothing; a held press that began in the pause prompt walks nowhere.
+TEST_P(VrScene, HoldingTheViewersButtonWalksAheadUntilItComesUp) {
+    load(false);
+    tw.run_for(2.3);
+    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    SceneObject& player = tw.object("Player");
+    const Vec3 start = player.placement().position();
+    const Vec3 gaze = tw.object("MainCamera").placement().forward();
+    pointer_ = {160, 90};
+    down_ = true;
+    tw.run_for(0.3);
+    EXPECT_LT(glm::length(player.placement().position() - start), 0.05f) << "not yet a hold";
+    tw.run_for(1.2);
+    const Vec3 walked = player.placement().position() - start;
+    EXPECT_GT(glm::length(Vec2(walked.x, walked.z)), 1.0f);
+    EXPECT_GT(glm::dot(glm::normalize(Vec2(walked.x, walked.z)), glm::normalize(Vec2(gaze.x, gaze.z))), 0.95f)
+        << "towards where the head looks";
+    down_ = false;
+    tw.step();
+    EXPECT_FALSE(flashlight_on()) << "a hold is not a tap";
+    tw.run_for(0.5);
+    const Vec3 stopped = player.placement().position();
+    tw.run_for(0.5);
+    EXPECT_LT(glm::length(player.placement().position() - stopped), 0.05f) << "it stops when the button comes up";
+
+    // The head turned 60 degrees to a side and looking down: the walk goes where it looks. From
+    // the middle of the start's width, so the descent's hall leaves room on either side.
+    const Vec3 middle(0, start.y, start.z);
+    tw.get<CharacterBody>("Player").set_position(middle);
+    StereoViewer::active(tw.world())->tracker().mouse_step(60, -20);
+    tw.step();
+    down_ = true;
+    tw.run_for(1.2);
+    down_ = false;
+    tw.step();
+    const Vec3 turned = player.placement().position() - middle;
+    ASSERT_GT(glm::length(Vec2(turned.x, turned.z)), 0.5f);
+    const float off_gaze = glm::degrees(std::acos(std::clamp(
+        glm::dot(glm::normalize(Vec2(turned.x, turned.z)), glm::normalize(Vec2(gaze.x, gaze.z))), -1.0f, 1.0f)));
+    EXPECT_NEAR(off_gaze, 60, 6) << "the body did not turn; the head did";
+    StereoViewer::active(tw.world())->tracker().recentre();
+    tw.run_for(0.5);
+    const Vec3 stood = player.placement().position();
+
+    esc_ = true;
+    tw.step();
+    esc_ = false;
+    tw.step();
+    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    down_ = true;  // resumes, and goes on being held
+    tw.run_for(1.0);
+    EXPECT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    EXPECT_LT(glm::length(player.placement().position() - stood), 0.05f);
+    down_ = false;
+    tw.step();
+    EXPECT_FALSE(flashlight_on());
 }
 
 TEST_P(VrScene, WithTheFlashlightOnThePictureIsDarkButReadable) {
