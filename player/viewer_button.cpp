@@ -35,7 +35,8 @@ void viewer_button::on_frame() {
     // when the viewer turns only the eye views.
     const Placement& camera = *core::GameGlobals::mainCameraTransform;
     Quat gaze = camera.rotation();
-    if (StereoViewer* viewer = StereoViewer::active(world()); viewer && !viewer->head) gaze = gaze * viewer->head_orientation();
+    if (StereoViewer* viewer = StereoViewer::active(world()); viewer && !viewer->head)
+        gaze = gaze * viewer->head_orientation();
     Vec3 ahead = gaze * Vec3(0, 0, 1);
     ahead.y = 0;
     if (glm::length(ahead) < 1e-4f) return;  // looking straight up or down

@@ -28,9 +28,6 @@ struct viewer_button : Behaviour {
     static constexpr auto operations =
         std::tuple{operation("press", &viewer_button::press), operation("release", &viewer_button::release)};
 
-    /// True while a held press walks the player.
-    bool walking() const { return walking_; }
-
 private:
     bool pressed_ = false;
     bool walking_ = false;
