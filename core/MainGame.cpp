@@ -120,13 +120,7 @@ void MainGame::on_frame() {
 void MainGame::playerMainControl() {
     GameGlobals::playerCharacterController->set_detect_collisions(!GameGlobals::playerDisabled);
 
-    if (input().key_down(Key::F)) {
-        if (GameGlobals::flashlightActive) flashlightSounds[1]->play();
-        else flashlightSounds[0]->play();
-        GameGlobals::flashlightActive = !GameGlobals::flashlightActive;
-        GameGlobals::flashlight->set_active(GameGlobals::flashlightActive);
-        playerAmbientLight->set_active(!GameGlobals::flashlightActive);
-    }
+    if (input().key_down(Key::F)) toggleFlashlight();
 
     if (playerAmbientLight->active_in_scene()) {
         ambientLightIntens += 0.25f * time().delta();
@@ -136,6 +130,18 @@ void MainGame::playerMainControl() {
     }
 
     playerAmbientLight->get<Light>()->intensity = ambientLightIntens;
+}
+
+void MainGame::switchFlashlight() {
+    if (GameGlobals::mainGameState == MainGameState::MAIN) toggleFlashlight();
+}
+
+void MainGame::toggleFlashlight() {
+    if (GameGlobals::flashlightActive) flashlightSounds[1]->play();
+    else flashlightSounds[0]->play();
+    GameGlobals::flashlightActive = !GameGlobals::flashlightActive;
+    GameGlobals::flashlight->set_active(GameGlobals::flashlightActive);
+    playerAmbientLight->set_active(!GameGlobals::flashlightActive);
 }
 
 }  // namespace dh::core

@@ -49,6 +49,9 @@ public:
 
     void on_create() override;
     void on_frame() override;
+    /// The flashlight switch of the F key, for a control (the phone-VR viewer's button); it acts
+    /// only during play, as the key does.
+    void switchFlashlight();
 
     static constexpr auto fields = std::tuple{
         field("debugGameState", &MainGame::debugGameState),
@@ -62,9 +65,11 @@ public:
         field("ambientLightIntens", &MainGame::ambientLightIntens),
         field("ambientLightMax", &MainGame::ambientLightMax),
         field("flashlightSounds", &MainGame::flashlightSounds)};
+    static constexpr auto operations = std::tuple{operation("switchFlashlight", &MainGame::switchFlashlight)};
 
 private:
     void playerMainControl();
+    void toggleFlashlight();
 };
 
 }  // namespace dh::core

@@ -15,6 +15,7 @@
 #include "player/plain/FPSInputController.h"
 #include "player/toggle/Flashlight.h"
 #include "player/extended/FPSInputController.h"
+#include "player/viewer_button.h"
 
 namespace dh::player {
 
@@ -34,6 +35,7 @@ void register_kinds() {
     r.add<Footsteps>("Footsteps");
     r.add<footsteps>("footsteps");
     r.add<BreathContoller>("BreathContoller");
+    r.add<viewer_button>("viewer_button");
 }
 
 }  // namespace dh::player

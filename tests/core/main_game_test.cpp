@@ -255,6 +255,36 @@ TEST_F(MainGameTest, FlashlightSoundIsChosenFromTheStateBeforeTheToggle) {
     EXPECT_TRUE(sound(1).is_playing());
 }
 
+// The operation a control runs (the phone-VR viewer's button) is the F key's switch, with the
+// key's sounds and one state with it, and like the key it acts only while play runs.
+TEST_F(MainGameTest, TheFlashlightOperationSwitchesAsFDoesAndOnlyDuringPlay) {
+    tw.step(10);
+    game().switchFlashlight();
+    EXPECT_FALSE(GameGlobals::flashlightActive) << "during the fade-in";
+    tw.step(frames_to_play() - 10);
+    ASSERT_EQ(state(), MainGameState::MAIN);
+    game().switchFlashlight();
+    EXPECT_TRUE(GameGlobals::flashlightActive);
+    EXPECT_TRUE(active("MainCamera/null/flashlight"));
+    EXPECT_FALSE(active("MainCamera/playerAmbientLight"));
+    EXPECT_TRUE(sound(0).is_playing());
+    frame_with(Key::F);
+    EXPECT_FALSE(GameGlobals::flashlightActive) << "F and the operation share one state";
+    EXPECT_TRUE(sound(1).is_playing());
+
+    frame_with(Key::Escape);
+    ASSERT_EQ(state(), MainGameState::PAUSE);
+    game().switchFlashlight();
+    EXPECT_FALSE(GameGlobals::flashlightActive) << "while paused";
+    frame_with(Key::Space);
+    ASSERT_EQ(state(), MainGameState::MAIN);
+    GameGlobals::gameOver = true;
+    tw.step();
+    ASSERT_EQ(state(), MainGameState::GAME_OVER);
+    game().switchFlashlight();
+    EXPECT_FALSE(GameGlobals::flashlightActive) << "after game over";
+}
+
 TEST_F(MainGameTest, AmbientLightClimbsBackFromZeroToItsCreationTimeIntensity) {
     reach_play();
     EXPECT_EQ(ambient().intensity, 0.8f);  // full strength when play begins

@@ -1,130 +1,21 @@
-// The house and its grounds (scenes/house.json, scene 1): the bot plays the story through it and
-// down the stairway to game over, the objects the behaviours name are there, the picture is dark
-// but readable, and only the front door opens by hand.
+// The house and its grounds (scenes/house.json, scene 1): the objects the behaviours name are
+// there, the picture is dark but readable, only the front door opens by hand and the stairs begin
+// at the stair hall's floor. The bot's routes through it are in routes_test.cpp.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include <nlohmann/json.hpp>
-
 #include "interaction/Door.h"
-#include "platform/app/register_all.h"
-#include "platform/app/runner.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/mouse_look.h"
 #include "platform/render/renderer.h"
-#include "tests/support/test_world.h"
+#include "tests/scenes/shipped_scene.h"
 
 namespace dh::test {
 namespace {
 
-using nlohmann::json;
-
-/// A headless bot run of a route of scenes/routes at the fixed frame time, writing its store and
-/// trace under dir.
-RunOptions route_run(const TempDir& dir, const char* route) {
-    RunOptions o;
-    o.data = source_dir();
-    o.bot = source_dir() / "scenes/routes" / route;
-    o.dt = 0.02;
-    o.prefs = dir / "prefs.json";
-    o.trace = dir / "trace.jsonl";
-    return o;
-}
-
-// The main route plays scene 1 as a player would, through its real doors and triggers: it ends
-// only if every step of the story opened the way to the next (the chain opens the hall door, the
-// first visit to the final door brings the key, the key opens the final door).
-class MainRoute : public ::testing::TestWithParam<std::uint32_t> {};
-
-TEST_P(MainRoute, BotPlaysTheHouseInTheStorysOrderUntilTheSpidersCome) {
-    TempDir dir;
-    RunOptions o = route_run(dir, "main.json");
-    o.seed = GetParam();
-    ASSERT_EQ(run(o), 0);
-
-    std::vector<std::string> reached;
-    std::string end, scene;
-    // The callerads volumes on the way raise the interstitial; the bot closes it with a click.
-    int shown = 0, closed = 0, bot_closed = 0;
-    std::ifstream in(o.trace);
-    for (std::string line; std::getline(in, line);) {
-        json l = json::parse(line);
-        if (l["event"] == "ads" && l["call"] == "interstitial.show" && l["loaded"] == true) ++shown;
-        if (l["event"] == "ads" && l["call"] == "interstitial.close") ++closed;
-        if (l["event"] != "bot") continue;
-        if (l["status"] == "ad" && l["text"].get<std::string>().starts_with("bot: closed")) ++bot_closed;
-        if (l["status"] == "reached") reached.push_back(l["name"]);
-        if (l["status"] == "scene") scene = l["scene"];
-        if (l["status"] == "done" || l["status"] == "failed") end = l["status"];
-    }
-    EXPECT_EQ(end, "done");
-    EXPECT_EQ(scene, "MainBHouseWorking2");
-    EXPECT_GE(shown, 1);
-    EXPECT_EQ(closed, shown) << "an interstitial was left on screen";
-    EXPECT_EQ(bot_closed, closed) << "the bot reports every ad it closed";
-    // The story's places, in order (the route has further waypoints between them).
-    const std::vector<std::string> story = {"forest path",         "near the house", "hall",
-                                            "chain room",          "final door, locked", "television room",
-                                            "first music-box room", "second music-box room", "crying baby's room",
-                                            "the key",             "final door, open",  "the house is over",
-                                            "the spiders"};
-    auto at = reached.begin();
-    for (const auto& place : story) {
-        at = std::find(at, reached.end(), place);
-        ASSERT_NE(at, reached.end()) << "not reached in order: " << place;
-    }
-    // The story's keys as the triggers left them: the room chain ran, the front door was used,
-    // the key was taken, the spiders came and the house was closed (breathing down to 0.1).
-    json prefs = json::parse(std::ifstream(o.prefs));
-    EXPECT_EQ(prefs["ints"]["door_room"], 1);
-    EXPECT_EQ(prefs["ints"]["doorone"], 1);
-    EXPECT_EQ(prefs["ints"]["llave"], 1);
-    EXPECT_EQ(prefs["ints"]["spiders"], 1);
-    EXPECT_NEAR(prefs["floats"]["breather_sound"].get<double>(), 0.1, 1e-6);
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, MainRoute, ::testing::Values(1u, 7u, 23u));
-
-// The house's one road to game over: the stair hall's scare puts the player at the head of the
-// stairs, and the descent ends the game on the segment Level drew for its last scare.
-TEST(HouseStairs, TheDescentEndsTheGameOnTheDrawnSegment) {
-    TempDir dir;
-    RunOptions o = route_run(dir, "house_stairs.json");
-    o.watch = {"Main:MainGame.debugGameState", "House/StairHall/Events/Level:Level.currentStage",
-               "House/StairHall/Events/Level:Level.scareStage"};
-    ASSERT_EQ(run(o), 0);
-    int stage = 0, stage_at_game_over = -1, scare_stage = -1;
-    std::ifstream in(o.trace);
-    for (std::string line; std::getline(in, line);) {
-        json l = json::parse(line);
-        if (l["event"] != "watch") continue;
-        if (l["watch"] == "House/StairHall/Events/Level:Level.currentStage") stage = l["value"];
-        if (l["watch"] == "House/StairHall/Events/Level:Level.scareStage") scare_stage = l["value"];
-        if (l["watch"] == "Main:MainGame.debugGameState" && l["value"] == "GAME_OVER") stage_at_game_over = stage;
-    }
-    // Level draws the last scare's segment from the second half of the ten.
-    EXPECT_EQ(stage_at_game_over, scare_stage);
-    EXPECT_GE(scare_stage, 5);
-    EXPECT_LE(scare_stage, 9);
-}
-
 class HouseScene : public ::testing::Test {
 protected:
-    void load(bool render) {
-        register_all();
-        tw->scenes().set_data_root(source_dir());
-        tw->scenes().load_project();
-        RunOptions o;
-        o.render = render;
-        o.width = 160;
-        o.height = 90;
-        install_modules(tw.world(), o);
-        auto entry = tw->scenes().resolve("house");
-        ASSERT_TRUE(entry);
-        tw->scenes().load_now(*entry);
-    }
+    void load(bool render) { load_shipped_scene(tw, "house", render, 160, 90); }
     TestWorld tw{0.05};
 };
 
