@@ -46,7 +46,7 @@ case "$cmd" in
   test)
     install_missing
     build build-test -DCMAKE_BUILD_TYPE=Debug -DDH_SANITIZE=ON -DDH_BUILD_TESTS=ON -DDH_BUILD_BENCH=ON
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 MESA_SHADER_CACHE_DISABLE=true
     ctest --test-dir build-test --output-on-failure -j "$(nproc)" "$@"
     # Each fuzz target for a few seconds (docs/fuzzing.md); needs clang.
     if [ $# -eq 0 ] && command -v clang++ >/dev/null; then

@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("LP_NUM_THREADS", "2", 0);
+    // Mesa's shader cache writes from a thread of its own; the leak check at exit sometimes
+    // crashes while that thread is about (and the tests should not read a cache of earlier runs).
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
