@@ -277,6 +277,9 @@ void read_meshes(const tinygltf::Model& g, Model& m, const std::string& label) {
             if (p.material >= static_cast<int>(g.materials.size())) bad(label, what + ": material " + std::to_string(p.material) + " does not exist");
             mats.push_back(p.material < 0 ? fallback : p.material);
         }
+        // A mesh with nothing to draw (no primitives, or points and lines only) still has its one
+        // empty submesh, with a material, as every mesh does.
+        if (subs.empty()) mats.push_back(fallback);
         if (any_c) col.resize(pos.size(), Vec4(1));
         mesh->set_vertices(pos);
         if (all_n) mesh->set_normals(nrm);
