@@ -7,8 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/register_all.h"
-#include "platform/app/runner.h"
 #include "platform/scene/object.h"
 #include "platform/scene/object_builder.h"
 #include "platform/scene/scene.h"
@@ -20,17 +18,9 @@ namespace {
 
 dh::World& world() {
     static dh::World* w = [] {
-        namespace fs = std::filesystem;
-        dh::register_all();
-        auto* made = new dh::World();
-        made->log().set_stderr(false);
-        dh::RunOptions options;
-        dh::install_modules(*made, options);
-        const fs::path root = dh::fuzz::scratch() / "data";
-        fs::create_directories(root / "scenes");
-        fs::create_directories(root / "assets" / "models");
-        made->scenes().set_data_root(root);
-        return made;
+        dh::World& made = dh::fuzz::scene_world(false);
+        std::filesystem::create_directories(dh::fuzz::scratch() / "data" / "assets" / "models");
+        return &made;
     }();
     return *w;
 }
