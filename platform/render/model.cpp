@@ -314,6 +314,9 @@ void read_meshes(const tinygltf::Model& g, Model& m, const std::string& label) {
             mats.push_back(p.material < 0 ? fallback : p.material);
             bumped = bumped || m.materials[static_cast<std::size_t>(mats.back())]->find_texture("_BumpMap");
         }
+        // A mesh with nothing to draw (no primitives, or points and lines only) still has its one
+        // empty submesh, with a material, as every mesh does.
+        if (subs.empty()) mats.push_back(fallback);
         if (any_c) col.resize(pos.size(), Vec4(1));
         mesh->set_vertices(pos);
         if (all_n) mesh->set_normals(nrm);

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/app/register_all.h"
+#include "platform/app/runner.h"
+#include "platform/scene/world.h"
+
 namespace dh::fuzz {
 
 namespace fs = std::filesystem;
@@ -36,6 +40,23 @@ fs::path write_input(const std::string& name, const std::uint8_t* data, std::siz
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return p;
+}
+
+World& scene_world(bool with_assets) {
+    static World* w = [with_assets] {
+        register_all();
+        auto* made = new World();
+        made->log().set_stderr(false);
+        RunOptions options;
+        install_modules(*made, options);
+        const fs::path root = scratch() / "data";
+        fs::create_directories(root / "scenes");
+        if (with_assets) fs::copy(DH_SOURCE_DIR "/assets", root / "assets", fs::copy_options::recursive);
+        fs::create_directories(root / "assets");
+        made->scenes().set_data_root(root);
+        return made;
+    }();
+    return *w;
 }
 
 }  // namespace dh::fuzz

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace dh {
+class World;
+}
+
 namespace dh::fuzz {
 
 /// A folder of this process's own, removed at exit.
@@ -16,6 +20,11 @@ const std::filesystem::path& scratch();
 
 /// Writes `data` to `name` under the scratch folder and returns its path.
 std::filesystem::path write_input(const std::string& name, const std::uint8_t* data, std::size_t size);
+
+/// The world of the targets that build scenes, made once: every kind and module installed, the
+/// log kept quiet, the data root a scratch folder holding scenes/ and a copy of the shipped
+/// assets/ (when `with_assets`).
+World& scene_world(bool with_assets);
 
 inline std::string_view text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};

@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/register_all.h"
-#include "platform/app/runner.h"
 #include "platform/scene/object.h"
 #include "platform/scene/object_builder.h"
 #include "platform/scene/scene.h"
@@ -17,22 +15,7 @@
 
 namespace {
 
-dh::World& world() {
-    static dh::World* w = [] {
-        namespace fs = std::filesystem;
-        dh::register_all();
-        auto* made = new dh::World();
-        made->log().set_stderr(false);
-        dh::RunOptions options;
-        dh::install_modules(*made, options);
-        const fs::path root = dh::fuzz::scratch() / "data";
-        fs::create_directories(root / "scenes");
-        fs::copy(DH_SOURCE_DIR "/assets", root / "assets", fs::copy_options::recursive);
-        made->scenes().set_data_root(root);
-        return made;
-    }();
-    return *w;
-}
+dh::World& world() { return dh::fuzz::scene_world(true); }
 
 // The overrides touch only the instances themselves, so that every prefab gets as far as its
 // parts; "Sounds" is a scene object that the prefab's references may name.

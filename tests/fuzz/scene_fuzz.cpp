@@ -3,8 +3,6 @@
 
 #include <filesystem>
 
-#include "platform/app/register_all.h"
-#include "platform/app/runner.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -14,18 +12,10 @@ namespace {
 
 dh::World& world() {
     static dh::World* w = [] {
-        namespace fs = std::filesystem;
-        dh::register_all();
-        auto* made = new dh::World();
-        made->log().set_stderr(false);
-        dh::RunOptions options;
-        dh::install_modules(*made, options);
-        const fs::path root = dh::fuzz::scratch() / "data";
-        fs::create_directories(root / "scenes");
-        fs::copy(DH_SOURCE_DIR "/assets", root / "assets", fs::copy_options::recursive);
-        fs::copy_file(DH_SOURCE_DIR "/tests/fuzz/seeds/scene/room.json", root / "scenes" / "base.json");
-        made->scenes().set_data_root(root);
-        return made;
+        dh::World& made = dh::fuzz::scene_world(true);
+        std::filesystem::copy_file(DH_SOURCE_DIR "/tests/fuzz/seeds/scene/room.json",
+                                   dh::fuzz::scratch() / "data" / "scenes" / "base.json");
+        return &made;
     }();
     return *w;
 }

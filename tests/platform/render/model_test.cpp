@@ -244,6 +244,24 @@ TEST_F(Models, AnImageLargerThanATextureMayBeIsRefusedBeforeItIsDecoded) {
     EXPECT_NE(e.find("image 0 is 10000x10000, more than 8192 on a side"), std::string::npos) << e;
 }
 
+TEST_F(Models, AMeshWithNothingToDrawLoadsEmptyAsATreeAndMerged) {
+    // Points only, or no primitive at all: one empty submesh with the default material.
+    for (const char* spoil : {"points", "none"}) {
+        SCOPED_TRACE(spoil);
+        GltfFixture g;
+        if (std::string(spoil) == "points") g.doc["meshes"][0]["primitives"][0]["mode"] = 0;
+        else g.doc["meshes"][0]["primitives"] = json::array();
+        g.write(dir, std::string(spoil) + ".gltf");
+        auto m = tw->assets().load<Model>(json("models/" + std::string(spoil) + ".gltf"));
+        ASSERT_EQ(m->mesh_materials[0].size(), m->meshes[0]->submesh_count());
+        EXPECT_TRUE(m->meshes[0]->triangles(0).empty());
+        EXPECT_EQ(m->merged_materials().size(), 0u);  // nothing drawn, nothing merged
+        tw.load(R"({"objects": [{"name": "T", "model": "models/)" + std::string(spoil) + R"(.gltf"},
+                                {"name": "M", "model": {"path": "models/)" + std::string(spoil) + R"(.gltf", "merge": true}}]})");
+        tw.step();
+    }
+}
+
 TEST_F(Models, DeeplyNestedOrUnholdableJsonIsRefusedAtItsPlace) {
     // The loader would recurse once per level of "extras" (a stack overflow at 200,000).
     const std::string deep = R"({"asset": {"version": "2.0"}, "extras": )" + std::string(200000, '[') +

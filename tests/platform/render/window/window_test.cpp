@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/app/runner.h"
+#include "platform/base/preferences.h"
 #include "platform/input/module.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
@@ -146,7 +147,7 @@ int scripted_run(const RunOptions& options) {
 struct WindowWorld {
     TestWorld tw;
     Renderer* renderer = nullptr;
-    explicit WindowWorld(const RunOptions& options) {
+    explicit WindowWorld(const RunOptions& options, std::filesystem::path prefs = {}) : tw(0.02, std::move(prefs)) {
         register_render_module();
         install_input_module(tw.world(), options);
         install_render_module(tw.world(), options);
@@ -296,6 +297,32 @@ TEST_F(WindowMode, FullscreenKeysToggleTheWindowAndF12WritesTheFrame) {
     });
     fs::current_path(was);
     EXPECT_EQ(g_run.calls, 1);
+}
+
+TEST_F(WindowMode, ClosingTheWindowWhileASceneLoadsEndsTheRunAfterThatFrameWithTheStoreWhole) {
+    TempDir dir;
+    run(320, 200, [&](const RunOptions& o) {
+        WindowWorld w(o, dir / "prefs.json");
+        w.tw->prefs().set_int("llave", 1);
+        w.tw.step();
+        // The window is closed while the next scene loads: the close waits in the event queue.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        w.tw->prefs().set_int("doorone", 1);
+        w.tw.load(R"({"objects": [{"name": "Next"}]})");
+        w.tw.step();
+        EXPECT_TRUE(w.tw->app().quit_requested());
+        EXPECT_EQ(w.tw->app().exit_status(), 0);
+    });
+    // Both writes reached the file, whole: nothing set aside, no temporary file left.
+    Preferences after(dir / "prefs.json");
+    EXPECT_EQ(after.get_int("llave"), 1);
+    EXPECT_EQ(after.get_int("doorone"), 1);
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "prefs.json" || name == "prefs.json.lock") << name;
+    }
 }
 
 // A display whose driver offers only older versions (Mesa's own switches: OpenGL 3.1, ES 2.0):
