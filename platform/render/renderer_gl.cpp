@@ -879,13 +879,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             set_cull(m.cull);
             if (transparent) {
                 glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-                // Not tested at all rather than always passing: the rasteriser then reads no depth.
-                if (m.depth_test) {
-                    glEnable(GL_DEPTH_TEST);
-                    glDepthFunc(GL_LEQUAL);
-                } else {
-                    glDisable(GL_DEPTH_TEST);
-                }
+                glDepthFunc(m.depth_test ? GL_LEQUAL : GL_ALWAYS);
             }
         }
         if (lit && (!lights_bound || d.lights != bound_lights)) {
@@ -988,7 +982,6 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     draw_run(plan.transparent, plan.depth_order.size() + colour_order_.size(), true);
 
     glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_SCISSOR_TEST);
