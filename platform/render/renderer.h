@@ -194,6 +194,13 @@ private:
     int width_, height_;
     std::unique_ptr<Gpu> gpu_;
     std::unique_ptr<FramePlanner> planner_;
+    /// Of each loaded scene, the meshes and textures it can draw (by uid), kept uploaded while
+    /// the scene is loaded, however long they are out of sight or switched off.
+    struct Kept {
+        std::vector<std::uint64_t> meshes, textures;
+    };
+    std::vector<std::pair<const Scene*, Kept>> kept_;
+    void keep_uploads();
     std::unique_ptr<ViewPlan> plan_;
     bool in_frame_ = false;  // the planner holds this frame's renderers and lights
     std::vector<Camera*> cameras_;

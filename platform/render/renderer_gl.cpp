@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -448,6 +449,10 @@ public:
     }
 
     int take_first_uses() override { return std::exchange(first_uses_, 0); }
+    void keep(std::vector<std::uint64_t> meshes, std::vector<std::uint64_t> textures) override {
+        kept_meshes_ = std::unordered_set<std::uint64_t>(meshes.begin(), meshes.end());
+        kept_textures_ = std::unordered_set<std::uint64_t>(textures.begin(), textures.end());
+    }
 
     void begin_overlays() override {
         bind_target();
@@ -567,14 +572,14 @@ private:
 
     void purge() {
         for (auto it = meshes_.begin(); it != meshes_.end();)
-            if (frame_ - it->second.last_frame > 600) {
+            if (frame_ - it->second.last_frame > 600 && !kept_meshes_.contains(it->first)) {
                 release(it->second);
                 it = meshes_.erase(it);
             } else {
                 ++it;
             }
         for (auto it = textures_.begin(); it != textures_.end();)
-            if (frame_ - it->second.last_frame > 600) {
+            if (frame_ - it->second.last_frame > 600 && !kept_textures_.contains(it->first)) {
                 glDeleteTextures(1, &it->second.id);
                 it = textures_.erase(it);
             } else {
@@ -616,6 +621,7 @@ private:
     int target_w_ = 0, target_h_ = 0;
     std::uint64_t frame_ = 0;
     int first_uses_ = 0;
+    std::unordered_set<std::uint64_t> kept_meshes_, kept_textures_;
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, GpuTexture> textures_;
     std::vector<Mat4> instance_data_;
