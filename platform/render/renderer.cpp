@@ -280,11 +280,19 @@ void Renderer::keep_uploads() {
     gpu_->keep(std::move(meshes), std::move(textures));
 }
 
-void Renderer::scene_loaded(World& world, Scene& scene) {
+void Renderer::scene_loaded(World& world, Scene& /*scene*/) {
     if (!gpu_) return;
-    // Compile, upload now, while the scene loads, rather than at first sight during play: for
-    // what draws now and for what the scene can switch on later (an object shown by an event,
-    // the flashlight turned on).
+    // Compile, upload now, while the scene loads, rather than at first sight during play.
+    gather_scene(world, world.scenes().active());
+    ViewPlan warm;
+    planner_->plan_warm_up(settings_, warm);
+    gpu_->warm_up(warm, settings_, width_, height_, scale_, world.log());
+    gpu_->take_first_uses();
+}
+
+void Renderer::gather_scene(World& world, const Scene& scene) {
+    // What draws now and what the scene can switch on later (an object shown by an event, the
+    // flashlight turned on), uploaded and kept so while the scene is loaded.
     std::vector<MeshRenderer*> renderers = renderers_;
     std::vector<Light*> lights = lights_;
     collect(scene.roots(), renderers, lights);
@@ -301,10 +309,6 @@ void Renderer::scene_loaded(World& world, Scene& scene) {
     std::erase_if(kept_, [&](const auto& k) { return k.first == &scene; });
     kept_.emplace_back(&scene, std::move(kept));
     keep_uploads();
-    ViewPlan warm;
-    planner_->plan_warm_up(settings_, warm);
-    gpu_->warm_up(warm, settings_, width_, height_, scale_, world.log());
-    gpu_->take_first_uses();
 }
 
 void Renderer::prepare_uploads(World& world) {

@@ -201,6 +201,8 @@ private:
     };
     std::vector<std::pair<const Scene*, Kept>> kept_;
     void keep_uploads();
+    /// Gathers the scene's renderers and lights, switched on or not, uploads and keeps their data.
+    void gather_scene(World& world, const Scene& scene);
     std::unique_ptr<ViewPlan> plan_;
     bool in_frame_ = false;  // the planner holds this frame's renderers and lights
     std::vector<Camera*> cameras_;
