@@ -57,17 +57,6 @@ bool inside(Vec2 p, Vec2 a, Vec2 b, Vec2 c, float sign) {
     return signed_area(a, b, p) * sign >= 0 && signed_area(b, c, p) * sign >= 0 && signed_area(c, a, p) * sign >= 0;
 }
 
-/// False when no point of the sphere lies inside the spot light's cone, where the shader's cone
-/// factor is exactly 0 (with a margin for rounding).
-bool cone_reaches(const PlannedLight& l, Vec3 center, float radius) {
-    const Vec3 v = center - l.position;
-    const float d = glm::length(v);
-    if (d <= radius * 1.001f + 1e-3f) return true;
-    const float axis = std::acos(std::clamp(glm::dot(v, l.direction) / d, -1.0f, 1.0f));
-    const float half = std::acos(std::clamp(l.cos_outer, -1.0f, 1.0f));
-    return axis - std::asin(std::min(radius / d, 1.0f)) < half + 0.01f;
-}
-
 }  // namespace
 
 std::uint32_t ShaderVariant::key() const {
@@ -374,14 +363,9 @@ void FramePlanner::pick_lights(const ViewPlan& plan, const Candidate& c, LightSe
             std::swap(pick[static_cast<std::size_t>(b)], pick[static_cast<std::size_t>(b - 1)]);
     set.fill(kNoLight);
     counts = {};
-    int used = 0;
     for (int k = 0; k < n; ++k) {
         int idx = pick[static_cast<std::size_t>(k)].second;
-        // A spot whose cone misses the object adds exactly nothing to its pixels: its slot stays
-        // empty rather than going to another light, so the object is lit as it was, more cheaply.
-        const PlannedLight& l = lights[static_cast<std::size_t>(idx)];
-        if (l.type == LightType::Spot && !cone_reaches(l, c.center, c.radius)) continue;
-        set[static_cast<std::size_t>(used++)] = static_cast<std::uint8_t>(idx);
+        set[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(idx);
         switch (rank(idx) / 256) {
             case 0: ++counts.directional; break;
             case 1: ++counts.point; break;
@@ -409,8 +393,8 @@ void FramePlanner::leave_out_hidden(ViewPlan& out) const {
 void FramePlanner::plan_shadow(ViewPlan& out) const {
     out.shadow.casters.clear();
     if (out.shadow.light < 0) return;
-    // Nothing the light's cone reaches is left to receive the shadow.
-    if (std::none_of(out.opaque.begin(), out.opaque.end(), [](const PlannedDraw& d) { return d.variant.shadowed_spot; })) {
+    // Nothing lit is left to receive the shadow.
+    if (std::none_of(out.opaque.begin(), out.opaque.end(), [](const PlannedDraw& d) { return d.variant.lit; })) {
         out.shadow.light = -1;
         return;
     }

@@ -32,6 +32,8 @@ struct Renderer::Gpu {
     /// prepared at least every few seconds.
     virtual void prepare(const Mesh& mesh, Log& log) = 0;
     virtual void prepare(const Texture& texture) = 0;
+    /// Meshes and textures (by uid) kept uploaded however long they go unused.
+    virtual void keep(std::vector<std::uint64_t> meshes, std::vector<std::uint64_t> textures) = 0;
     /// Draws a warm-up plan (`FramePlanner::plan_warm_up`) into a frame of `width` x `height`
     /// at `scale`: every program, texture and draw state it names is compiled and uploaded, by
     /// this code and by the driver, and nothing shows.

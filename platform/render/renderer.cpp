@@ -11,6 +11,8 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_gpu.h"
+#include "platform/scene/object.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
 #include "platform/input/sdl_input.h"
@@ -249,17 +251,72 @@ void Renderer::adapt_scale(double frame_ms) {
     }
 }
 
-void Renderer::scene_unloading(World& /*world*/, Scene& /*scene*/) { settings_ = RenderSettings{}; }
+void Renderer::scene_unloading(World& /*world*/, Scene& scene) {
+    settings_ = RenderSettings{};
+    std::erase_if(kept_, [&](const auto& k) { return k.first == &scene; });
+    keep_uploads();
+}
+
+namespace {
+
+/// The renderers and lights of `objects` and their children, switched on or not.
+void collect(const std::vector<std::unique_ptr<SceneObject>>& objects, std::vector<MeshRenderer*>& renderers,
+             std::vector<Light*>& lights) {
+    for (const auto& o : objects) {
+        for (const auto& c : o->components()) {
+            if (auto* r = dynamic_cast<MeshRenderer*>(c.get());
+                r && std::find(renderers.begin(), renderers.end(), r) == renderers.end()) {
+                r->MeshRenderer::on_create();  // takes up its scene-set material, as reading it does
+                renderers.push_back(r);
+            }
+            if (auto* l = dynamic_cast<Light*>(c.get()); l && std::find(lights.begin(), lights.end(), l) == lights.end())
+                lights.push_back(l);
+        }
+        collect(o->children(), renderers, lights);
+    }
+}
+
+}  // namespace
+
+void Renderer::keep_uploads() {
+    if (!gpu_) return;
+    std::vector<std::uint64_t> meshes, textures;
+    for (const auto& [scene, k] : kept_) {
+        meshes.insert(meshes.end(), k.meshes.begin(), k.meshes.end());
+        textures.insert(textures.end(), k.textures.begin(), k.textures.end());
+    }
+    gpu_->keep(std::move(meshes), std::move(textures));
+}
 
 void Renderer::scene_loaded(World& world, Scene& /*scene*/) {
     if (!drawing()) return;
     // Compile, upload now, while the scene loads, rather than at first sight during play.
-    planner_->gather(renderers_, lights_);
-    prepare_uploads(world);
+    gather_scene(world, world.scenes().active());
     ViewPlan warm;
     planner_->plan_warm_up(settings_, warm);
     gpu_->warm_up(warm, settings_, width_, height_, scale_, world.log());
     gpu_->take_first_uses();
+}
+
+void Renderer::gather_scene(World& world, const Scene& scene) {
+    // What draws now and what the scene can switch on later (an object shown by an event, the
+    // flashlight turned on), uploaded and kept so while the scene is loaded.
+    std::vector<MeshRenderer*> renderers = renderers_;
+    std::vector<Light*> lights = lights_;
+    collect(scene.roots(), renderers, lights);
+    planner_->gather(renderers, lights);
+    prepare_uploads(world);
+    Kept kept;
+    planner_->for_each_mesh([&](const Mesh& m) { kept.meshes.push_back(m.uid()); });
+    auto keep_textures = [&](const Material& m) {
+        for (const auto& [name, slot] : m.textures())
+            if (slot.texture) kept.textures.push_back(slot.texture->uid());
+    };
+    planner_->for_each_material(keep_textures);
+    if (settings_.sky) keep_textures(*settings_.sky);
+    std::erase_if(kept_, [&](const auto& k) { return k.first == &scene; });
+    kept_.emplace_back(&scene, std::move(kept));
+    keep_uploads();
 }
 
 void Renderer::prepare_uploads(World& world) {

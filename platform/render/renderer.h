@@ -198,6 +198,15 @@ private:
     int width_, height_;
     std::unique_ptr<Gpu> gpu_;
     std::unique_ptr<FramePlanner> planner_;
+    /// Of each loaded scene, the meshes and textures it can draw (by uid), kept uploaded while
+    /// the scene is loaded, however long they are out of sight or switched off.
+    struct Kept {
+        std::vector<std::uint64_t> meshes, textures;
+    };
+    std::vector<std::pair<const Scene*, Kept>> kept_;
+    void keep_uploads();
+    /// Gathers the scene's renderers and lights, switched on or not, uploads and keeps their data.
+    void gather_scene(World& world, const Scene& scene);
     std::unique_ptr<ViewPlan> plan_;
     bool in_frame_ = false;  // the planner holds this frame's renderers and lights
     bool lost_ = false;      // the context was lost: nothing more is drawn

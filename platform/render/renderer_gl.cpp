@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -494,6 +495,10 @@ public:
     }
 
     int take_first_uses() override { return std::exchange(first_uses_, 0); }
+    void keep(std::vector<std::uint64_t> meshes, std::vector<std::uint64_t> textures) override {
+        kept_meshes_ = std::unordered_set<std::uint64_t>(meshes.begin(), meshes.end());
+        kept_textures_ = std::unordered_set<std::uint64_t>(textures.begin(), textures.end());
+    }
 
     void begin_overlays() override {
         bind_target();
@@ -613,14 +618,14 @@ private:
 
     void purge() {
         for (auto it = meshes_.begin(); it != meshes_.end();)
-            if (frame_ - it->second.last_frame > 600) {
+            if (frame_ - it->second.last_frame > 600 && !kept_meshes_.contains(it->first)) {
                 release(it->second);
                 it = meshes_.erase(it);
             } else {
                 ++it;
             }
         for (auto it = textures_.begin(); it != textures_.end();)
-            if (frame_ - it->second.last_frame > 600) {
+            if (frame_ - it->second.last_frame > 600 && !kept_textures_.contains(it->first)) {
                 glDeleteTextures(1, &it->second.id);
                 it = textures_.erase(it);
             } else {
@@ -662,6 +667,7 @@ private:
     int target_w_ = 0, target_h_ = 0;
     std::uint64_t frame_ = 0;
     int first_uses_ = 0;
+    std::unordered_set<std::uint64_t> kept_meshes_, kept_textures_;
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, GpuTexture> textures_;
     std::vector<Mat4> instance_data_;
@@ -931,13 +937,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             set_cull(m.cull);
             if (transparent) {
                 glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-                // Not tested at all rather than always passing: the rasteriser then reads no depth.
-                if (m.depth_test) {
-                    glEnable(GL_DEPTH_TEST);
-                    glDepthFunc(GL_LEQUAL);
-                } else {
-                    glDisable(GL_DEPTH_TEST);
-                }
+                glDepthFunc(m.depth_test ? GL_LEQUAL : GL_ALWAYS);
             }
         }
         if (lit && (!lights_bound || d.lights != bound_lights)) {
@@ -1040,7 +1040,6 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     draw_run(plan.transparent, plan.depth_order.size() + colour_order_.size(), true);
 
     glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_SCISSOR_TEST);

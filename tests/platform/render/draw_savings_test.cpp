@@ -142,6 +142,15 @@ TEST_F(DrawSavings, TheLoadCompilesAndUploadsWhatPlayDrawsAndNothingShowsOfIt) {
     scene["objects"].push_back({{"name", "Lamp"},
                                 {"position", {1, 1, -3}},
                                 {"components", {{{"type", "Light"}, {"kind", "point"}, {"range", 4}}}}});
+    // Shown in play: an object switched off at load, with a material of its own, and a lamp
+    // switched off that lights the box behind with the other lamp.
+    json shown = box("Shown", {-1, 0, 4},
+                     {{"kind", "unlit"}, {"textures", {{"_MainTex", {{"procedural", "plaster"}, {"size", 16}}}}}});
+    shown["active"] = false;
+    scene["objects"].push_back(shown);
+    scene["objects"].push_back({{"name", "Late lamp"},
+                                {"position", {-1, 1, -3}},
+                                {"components", {{{"type", "Light"}, {"kind", "point"}, {"range", 3}, {"enabled", false}}}}});
     tw.load(scene.dump());
     renderer->main_camera()->clear = CameraClear::Sky;
     frame();
@@ -153,6 +162,18 @@ TEST_F(DrawSavings, TheLoadCompilesAndUploadsWhatPlayDrawsAndNothingShowsOfIt) {
     EXPECT_EQ(renderer->stats().first_uses, 0);
     tw.object("Flashlight").placement().set_position({0, 2, -1});
     tw.object("Flashlight").placement().set_euler_angles({60, 180, 0});
+    frame();
+    EXPECT_EQ(renderer->stats().first_uses, 0);
+    // Switched on in play, and seen after longer than unused uploads are kept.
+    cam.placement().set_euler_angles({40, 0, 0});
+    tw.step(700);
+    tw.object("Shown").set_active(true);
+    frame();
+    EXPECT_EQ(renderer->stats().first_uses, 0);
+    tw.object("Late lamp").get<Light>()->set_enabled(true);
+    frame();
+    EXPECT_EQ(renderer->stats().first_uses, 0);
+    cam.placement().set_euler_angles({20, 180, 0});
     frame();
     EXPECT_EQ(renderer->stats().first_uses, 0);
     // A material given a feature in play needs a program the load could not know of.

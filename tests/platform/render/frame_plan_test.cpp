@@ -215,31 +215,6 @@ TEST_F(FramePlan, EachObjectTakesItsStrongestLightsInTheShadersOrder) {
     EXPECT_EQ(p.lights[static_cast<std::size_t>(p.shadow.light)].position, Vec3(0, 0, 1));
 }
 
-TEST_F(FramePlan, ASpotLightsOnlyWhatItsConeReachesAndItsShadowMapWaitsForSuch) {
-    // The torch at the eye looks ahead in a 30 degree cone: the box ahead and one just inside
-    // the cone's edge take it, a box in view but beside the cone does not (the cone would add
-    // exactly nothing there), and its slot is not given to another light.
-    load({camera(), light("Moon", "directional", {0, 10, 0}, 0.3f),
-          light("Lamp", "point", {4, 0, 6}, 1, {{"range", 6}}),
-          light("Torch", "spot", {0, 0, 0}, 1, {{"range", 30}, {"spot_angle", 30}, {"shadows", true}}),
-          shape("Ahead", {0, 0, 6}, kLit), shape("Edge", {2.3f, 0, 6}, kLit), shape("Beside", {5, 0, 6}, kLit)});
-    const ViewPlan& p = plan();
-    EXPECT_EQ(light_names(p, draw_of(p, "Ahead")), (std::vector<std::string>{"Moon", "Lamp", "Torch"}));
-    EXPECT_TRUE(draw_of(p, "Ahead").variant.shadowed_spot);
-    EXPECT_EQ(light_names(p, draw_of(p, "Edge")), (std::vector<std::string>{"Moon", "Lamp", "Torch"}));
-    const PlannedDraw& beside = draw_of(p, "Beside");
-    EXPECT_EQ(light_names(p, beside), (std::vector<std::string>{"Moon", "Lamp"}));
-    EXPECT_FALSE(beside.variant.shadowed_spot);
-    EXPECT_EQ(beside.variant.spot, 0);
-    EXPECT_EQ(p.shadow.light, 2);
-    // Turned aside, away from every box: nothing takes the torch, and its shadow map is not drawn.
-    tw.object("Torch").placement().set_rotation(glm::angleAxis(glm::radians(-90.0f), Vec3(0, 1, 0)));
-    const ViewPlan& q = plan();
-    EXPECT_TRUE(std::none_of(q.opaque.begin(), q.opaque.end(), [](const PlannedDraw& d) { return d.variant.shadowed_spot; }));
-    EXPECT_EQ(q.shadow.light, -1);
-    EXPECT_TRUE(q.shadow.casters.empty());
-}
-
 TEST_F(FramePlan, VariantsCarryOnlyTheFeaturesTheMaterialUses) {
     const json wood = {{"procedural", "wood"}, {"size", 16}};
     load(
