@@ -56,10 +56,18 @@ float srgb_to_linear(std::uint8_t v) {
     return table[v];
 }
 
+/// Linear light to the nearest sRGB-encoded byte: the count of byte boundaries at or below it.
 std::uint8_t linear_to_srgb(float v) {
-    const double c = std::clamp(static_cast<double>(v), 0.0, 1.0);
-    const double s = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-    return static_cast<std::uint8_t>(s * 255.0 + 0.5);
+    static const auto bounds = [] {
+        std::array<float, 255> b{};  // b[i]: where byte i + 1 begins, halfway from byte i
+        for (int i = 0; i < 255; ++i) {
+            const double s = (i + 0.5) / 255.0;
+            b[static_cast<std::size_t>(i)] =
+                static_cast<float>(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
+        }
+        return b;
+    }();
+    return static_cast<std::uint8_t>(std::upper_bound(bounds.begin(), bounds.end(), v) - bounds.begin());
 }
 
 }  // namespace
