@@ -369,10 +369,8 @@ BareRoutine bare_tick(std::uint64_t& sum) {
     }
 }
 
-void BM_CoroutineResumeBaseline(benchmark::State& state) {
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(state.range(0)));
-    std::vector<std::coroutine_handle<BareRoutine::promise_type>> handles;
-    for (auto& sum : sums) handles.push_back(bare_tick(sum).handle);
+/// Resumes one bare coroutine per handle and destroys them at the end.
+void resume_all(benchmark::State& state, std::vector<std::coroutine_handle<BareRoutine::promise_type>>& handles) {
     for (auto _ : state) {
         for (auto h : handles) h.resume();
         benchmark::ClobberMemory();
@@ -380,7 +378,27 @@ void BM_CoroutineResumeBaseline(benchmark::State& state) {
     for (auto h : handles) h.destroy();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+/// Bare coroutines that count into the same behaviours' `sum` as BM_RoutineResume's routines
+/// do, so that both touch the same memory and the difference is the scheduler's.
+void BM_CoroutineResumeBaseline(benchmark::State& state) {
+    TickerScene s(state.range(0));
+    std::vector<std::coroutine_handle<BareRoutine::promise_type>> handles;
+    for_each_kind([&](auto k) {
+        for (auto* t : std::get<k()>(s.by_kind)) handles.push_back(bare_tick(t->sum).handle);
+    });
+    resume_all(state, handles);
+}
 BENCHMARK(BM_CoroutineResumeBaseline)->Arg(10000);
+
+/// The same counting into one dense array: what resuming costs when the counters stay in cache.
+void BM_CoroutineResumeDenseBaseline(benchmark::State& state) {
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::coroutine_handle<BareRoutine::promise_type>> handles;
+    for (auto& sum : sums) handles.push_back(bare_tick(sum).handle);
+    resume_all(state, handles);
+}
+BENCHMARK(BM_CoroutineResumeDenseBaseline)->Arg(10000);
 
 /// `groups` groups of six objects: a spinning, blinking root whose lamp is switched on and off,
 /// a lamp with a pulsing routine, a bell with a self-renewing delayed call, a follower of the

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -166,6 +167,7 @@ public:
         }
         return out;
     }
+    std::uint64_t count() const { return count_; }
     /// The p-th fraction's frame time, to within a bin (1%).
     double percentile(double p) const {
         if (count_ == 0) return 0;
@@ -266,6 +268,9 @@ int run(const RunOptions& o) {
     });
 
     FrameTimes frame_ms, frame_cpu_ms;
+    // The same per scene, keyed by the scene a frame started in (a route's house apart from its menu).
+    std::vector<std::pair<std::string, std::unique_ptr<FrameTimes>>> scene_ms;
+    std::size_t scene_at = 0;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
         if (o.frames && world.time().frame() >= *o.frames) {
@@ -280,11 +285,19 @@ int run(const RunOptions& o) {
         const double cpu_start = o.stats ? process_cpu_ms() : 0;
         double real = std::chrono::duration<double>(start - last).count();
         last = start;
+        if (o.stats && (scene_ms.empty() || scene_ms[scene_at].first != world.scene().name())) {
+            const std::string& name = world.scene().name();
+            auto seen = std::find_if(scene_ms.begin(), scene_ms.end(), [&](const auto& s) { return s.first == name; });
+            if (seen == scene_ms.end()) seen = scene_ms.emplace(scene_ms.end(), name, std::make_unique<FrameTimes>());
+            scene_at = static_cast<std::size_t>(seen - scene_ms.begin());
+        }
         world.step(real);
         if (o.stats) {
             const double cpu = process_cpu_ms() - cpu_start;
-            frame_ms.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), cpu);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            frame_ms.add(ms, cpu);
             frame_cpu_ms.add(cpu, cpu);
+            scene_ms[scene_at].second->add(ms, cpu);
         }
         if (world.app().quit_requested()) {
             if (bot) bot->stop("the game quit");
@@ -300,6 +313,10 @@ int run(const RunOptions& o) {
         std::printf("processor time per frame median %.3f ms, p99 %.3f ms\n", frame_cpu_ms.percentile(0.5),
                     frame_cpu_ms.percentile(0.99));
         std::printf("slowest frames %s\n", frame_ms.slowest().c_str());
+        if (scene_ms.size() > 1)
+            for (const auto& [name, times] : scene_ms)
+                std::printf("scene \"%s\": frames %llu, frame time median %.3f ms, p99 %.3f ms\n", name.c_str(),
+                            static_cast<unsigned long long>(times->count()), times->percentile(0.5), times->percentile(0.99));
         print_launch_stats(world);
     }
     if (int status = world.app().exit_status()) return status;

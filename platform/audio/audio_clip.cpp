@@ -153,7 +153,12 @@ std::shared_ptr<AudioClip> read_ogg_file(const fs::path& file, const std::string
 }
 
 std::shared_ptr<AudioClip> load_audio_clip(const nlohmann::json& value, AssetLibrary& assets) {
-    if (value.is_object()) return synthesize_clip(value, "<inline recipe>");
+    return load_cached_audio_clip(value, assets, nullptr);
+}
+
+std::shared_ptr<AudioClip> load_cached_audio_clip(const nlohmann::json& value, AssetLibrary& assets,
+                                                  const SoundCache* cache) {
+    if (value.is_object()) return synthesize_clip(value, "<inline recipe>", cache);
     if (!value.is_string())
         throw AssetError("an audio clip is a path to a .json recipe, a .wav or an .ogg file, or an inline recipe object");
     const std::string path = value.get<std::string>();
@@ -162,8 +167,9 @@ std::shared_ptr<AudioClip> load_audio_clip(const nlohmann::json& value, AssetLib
     if (ends_with(path, ".wav")) return read_wav_file(file, path);
     if (ends_with(path, ".ogg")) return read_ogg_file(file, path);
     if (ends_with(path, ".json")) {
-        if (const nlohmann::json* read_ahead = assets.prefetched_json(file)) return synthesize_clip(*read_ahead, path);
-        return synthesize_clip(assets.read_json(path), path);
+        if (const nlohmann::json* read_ahead = assets.prefetched_json(file))
+            return synthesize_clip(*read_ahead, path, cache);
+        return synthesize_clip(assets.read_json(path), path, cache);
     }
     throw AssetError(path + ": unknown audio file type (expected .json, .wav or .ogg)");
 }

@@ -16,6 +16,8 @@
 
 namespace dh {
 
+class SoundCache;
+
 /// A sound held in memory: interleaved 16-bit samples, one or two channels.
 class AudioClip : public Asset {
 public:
@@ -48,6 +50,9 @@ private:
 /// The asset loader: a path string ending in .json (a recipe), .wav or .ogg, relative to the
 /// library's root, or an inline recipe object. Throws AssetError naming the file and problem.
 std::shared_ptr<AudioClip> load_audio_clip(const nlohmann::json& value, AssetLibrary& assets);
+/// The same; recipes this build rendered before are read back from the cache.
+std::shared_ptr<AudioClip> load_cached_audio_clip(const nlohmann::json& value, AssetLibrary& assets,
+                                                  const SoundCache* cache);
 
 /// Reads a RIFF WAVE file: integer PCM of 8, 16, 24 or 32 bits or 32/64-bit float, one or two
 /// channels. `label` names the file in errors.

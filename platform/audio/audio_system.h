@@ -41,6 +41,8 @@ struct AudioSettings {
     std::filesystem::path capture_file;
     /// Capture: the output rate in samples per second.
     int sample_rate = 48000;
+    /// Where rendered sound recipes are kept between launches (SoundCache); empty keeps none.
+    std::filesystem::path sound_cache;
 };
 
 /// The output the service ended up with.

@@ -7,6 +7,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/audio/sound_cache.h"
 #include "platform/scene/captions.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
@@ -16,14 +17,19 @@ namespace dh {
 void register_audio_module() { ComponentRegistry::instance().add<AudioSource>("AudioSource"); }
 
 void install_audio_module(World& world, const AudioSettings& settings) {
+    auto cache = std::make_shared<SoundCache>(settings.sound_cache);
     world.assets().register_loader<AudioClip>(
-        std::function<std::shared_ptr<AudioClip>(const nlohmann::json&, AssetLibrary&)>(load_audio_clip));
+        std::function<std::shared_ptr<AudioClip>(const nlohmann::json&, AssetLibrary&)>(
+            [cache](const nlohmann::json& value, AssetLibrary& assets) {
+                return load_cached_audio_clip(value, assets, cache.get());
+            }));
     if (!world.subsystem<AudioSystem>()) world.add_subsystem(std::make_unique<AudioSystem>(world, settings));
     Captions::of(world);  // now, not when the first captioned sound starts inside a frame's pass
 }
 
 void install_audio_module(World& world, const RunOptions& options) {
     AudioSettings settings;
+    settings.sound_cache = SoundCache::default_folder();
     if (!options.audio_out.empty()) {
         settings.output = AudioSettings::Output::Capture;
         settings.capture_file = options.audio_out;

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/sound_cache.h"
 #include "platform/base/data_file.h"
 #include "platform/base/random.h"
 #include "platform/scene/assets.h"
@@ -920,12 +922,20 @@ SynthResult synthesize(const nlohmann::json& recipe, const std::string& where) {
     }
 }
 
-std::shared_ptr<AudioClip> synthesize_clip(const nlohmann::json& recipe, const std::string& where) {
-    SynthResult s = synthesize(recipe, where);
-    std::vector<std::int16_t> pcm(s.samples.size());
-    for (std::size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(s.samples[i], -1.0f, 1.0f) * 32767.0f));
-    auto clip = std::make_shared<AudioClip>(std::move(pcm), 1, s.rate);
+std::shared_ptr<AudioClip> synthesize_clip(const nlohmann::json& recipe, const std::string& where,
+                                           const SoundCache* cache) {
+    std::optional<CachedSound> sound = cache ? cache->find(recipe) : std::nullopt;
+    if (!sound) {
+        SynthResult s = synthesize(recipe, where);
+        sound.emplace();
+        sound->rate = s.rate;
+        sound->samples.resize(s.samples.size());
+        for (std::size_t i = 0; i < s.samples.size(); ++i)
+            sound->samples[i] =
+                static_cast<std::int16_t>(std::lround(std::clamp(s.samples[i], -1.0f, 1.0f) * 32767.0f));
+        if (cache) cache->store(recipe, *sound);
+    }
+    auto clip = std::make_shared<AudioClip>(std::move(sound->samples), 1, sound->rate);
     if (recipe.is_object() && recipe.contains("caption")) {
         if (!recipe["caption"].is_string()) throw AssetError(where + ": /caption: expected a string");
         clip->caption = recipe["caption"].get<std::string>();

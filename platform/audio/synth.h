@@ -12,6 +12,7 @@
 namespace dh {
 
 class AudioClip;
+class SoundCache;
 
 /// A rendered recipe: mono samples in -1..1 at `rate`, and whether it was made to loop.
 struct SynthResult {
@@ -22,7 +23,9 @@ struct SynthResult {
 
 /// Renders a recipe; throws AssetError "<where>: <json pointer>: <problem>" on a bad recipe.
 SynthResult synthesize(const nlohmann::json& recipe, const std::string& where);
-/// The same, as a 16-bit mono clip.
-std::shared_ptr<AudioClip> synthesize_clip(const nlohmann::json& recipe, const std::string& where);
+/// The same, as a 16-bit mono clip; with a cache, a recipe rendered before by this build is read
+/// back instead.
+std::shared_ptr<AudioClip> synthesize_clip(const nlohmann::json& recipe, const std::string& where,
+                                           const SoundCache* cache = nullptr);
 
 }  // namespace dh

@@ -1,5 +1,9 @@
 #include "platform/render/gl_program.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -38,6 +42,34 @@ GLuint compile(GLenum kind, const std::string& source, const std::string& what) 
                              ") does not compile: " + log);
 }
 
+/// sRGB-encoded byte to linear light.
+float srgb_to_linear(std::uint8_t v) {
+    static const auto table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            t[static_cast<std::size_t>(i)] =
+                static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return t;
+    }();
+    return table[v];
+}
+
+/// Linear light to the nearest sRGB-encoded byte: the count of byte boundaries at or below it.
+std::uint8_t linear_to_srgb(float v) {
+    static const auto bounds = [] {
+        std::array<float, 255> b{};  // b[i]: where byte i + 1 begins, halfway from byte i
+        for (int i = 0; i < 255; ++i) {
+            const double s = (i + 0.5) / 255.0;
+            b[static_cast<std::size_t>(i)] =
+                static_cast<float>(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
+        }
+        return b;
+    }();
+    return static_cast<std::uint8_t>(std::upper_bound(bounds.begin(), bounds.end(), v) - bounds.begin());
+}
+
 }  // namespace
 
 GLuint build_program(const char* vertex, const char* fragment, const std::string& what, const std::string& defines) {
@@ -62,6 +94,34 @@ GLuint build_program(const char* vertex, const char* fragment, const std::string
     throw std::runtime_error("shader program " + what + " does not link: " + log);
 }
 
+std::vector<std::uint8_t> next_mip_level(const std::vector<std::uint8_t>& above, int w, int h, bool srgb) {
+    const int lw = std::max(1, w / 2), lh = std::max(1, h / 2);
+    std::vector<std::uint8_t> level(static_cast<std::size_t>(lw) * static_cast<std::size_t>(lh) * 4);
+    auto at = [](int x, int y, int width) {
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    };
+    for (int y = 0; y < lh; ++y)
+        for (int x = 0; x < lw; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1 + (x == lw - 1 ? w % 2 : 0), w - 1);
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1 + (y == lh - 1 ? h % 2 : 0), h - 1);
+            float sum[4] = {};
+            for (int sy = y0; sy <= y1; ++sy)
+                for (int sx = x0; sx <= x1; ++sx)
+                    for (int c = 0; c < 4; ++c) {
+                        const std::uint8_t v = above[at(sx, sy, w) + static_cast<std::size_t>(c)];
+                        sum[c] += srgb && c < 3 ? srgb_to_linear(v) : static_cast<float>(v) / 255.0f;
+                    }
+            const float count = static_cast<float>((x1 - x0 + 1) * (y1 - y0 + 1));
+            for (int c = 0; c < 4; ++c) {
+                const float mean = sum[c] / count;
+                level[at(x, y, lw) + static_cast<std::size_t>(c)] =
+                    srgb && c < 3 ? linear_to_srgb(mean)
+                                  : static_cast<std::uint8_t>(std::clamp(mean, 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        }
+    return level;
+}
+
 void upload_texture(const Texture& t, bool bottom_row_first) {
     const std::uint8_t* pixels = t.pixels().data();
     std::vector<std::uint8_t> flipped;
@@ -74,10 +134,21 @@ void upload_texture(const Texture& t, bool bottom_row_first) {
         pixels = flipped.data();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, t.srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, t.width(), t.height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels);
+    const GLint format = t.srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, format, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     const bool linear = t.filter == Texture::Filter::Linear;
-    if (t.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are made here rather than by glGenerateMipmap: the software rasteriser
+    // compiles a blit program for that on first use, which was a third of the launch.
+    if (t.mipmaps) {
+        std::vector<std::uint8_t> level(pixels, pixels + t.pixels().size());
+        int w = t.width(), h = t.height();
+        for (GLint n = 1; w > 1 || h > 1; ++n) {
+            level = next_mip_level(level, w, h, t.srgb);
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            glTexImage2D(GL_TEXTURE_2D, n, format, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        }
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     t.mipmaps ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                               : (linear ? GL_LINEAR : GL_NEAREST));

@@ -4,7 +4,9 @@
 // projection matrices come from view_math.h.
 // Includes GL; public headers must not include this one.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -26,6 +28,9 @@ GLuint build_program(const char* vertex, const char* fragment, const std::string
 /// `bottom_row_first` puts the image's bottom row at texture coordinate v = 0 (meshes);
 /// otherwise its top row (screen images).
 void upload_texture(const Texture& texture, bool bottom_row_first);
+/// The next smaller mipmap level of RGBA8 texels: each the mean of the 2 x 2 texels above it
+/// (in linear light when `srgb`; an odd last row or column joins its neighbour's mean).
+std::vector<std::uint8_t> next_mip_level(const std::vector<std::uint8_t>& above, int width, int height, bool srgb);
 
 /// A 1 x 1 opaque white texture, for draws without a texture.
 GLuint make_white_texture();

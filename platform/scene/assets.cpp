@@ -46,14 +46,16 @@ fs::path AssetLibrary::resolve(const std::string& path) const {
     for (const auto& part : p)
         if (part == "..") throw AssetError(path + ": asset paths cannot leave the data folder");
     fs::path direct = root_ / p;
-    if (*p.begin() == "assets" || fs::exists(direct)) return direct;
+    std::error_code ec;  // a name the file system cannot even look up (too long) is not there
+    if (*p.begin() == "assets" || fs::exists(direct, ec)) return direct;
     return root_ / "assets" / p;
 }
 
 nlohmann::json AssetLibrary::read_json(const std::string& path) const {
     fs::path file = resolve(path);
     if (const nlohmann::json* doc = prefetched_json(file)) return *doc;
-    if (!fs::exists(file)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
+    std::error_code ec;
+    if (!fs::exists(file, ec)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
     try {
         return read_json_data(file);
     } catch (const DataError& e) {
@@ -64,7 +66,8 @@ nlohmann::json AssetLibrary::read_json(const std::string& path) const {
 std::vector<unsigned char> AssetLibrary::read_bytes(const std::string& path) const {
     fs::path file = resolve(path);
     if (const auto* bytes = prefetched(file)) return *bytes;
-    if (!fs::exists(file)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
+    std::error_code ec;
+    if (!fs::exists(file, ec)) throw AssetError(path + ": no such file (looked for " + file.string() + ")");
     try {
         return read_binary_file(file, limits::kBinaryFileBytes, path);
     } catch (const DataError& e) {

@@ -9,11 +9,6 @@ Behaviour::~Behaviour() {
     if (!routines_.empty()) world().scheduler().drop_routines(*this);
 }
 
-void Behaviour::schedule(const OperationInfo& op, double first, double period) {
-    if (period > 0) world().scheduler().call_repeating(*this, op, first, period);
-    else world().scheduler().call_later(*this, op, first);
-}
-
 void Behaviour::invoke(std::string_view name, double delay) {
     if (const OperationInfo* op = type().operation(name)) {
         schedule(*op, delay, 0);

@@ -45,7 +45,10 @@ public:
 
 private:
     friend class Scheduler;
-    void schedule(const OperationInfo& op, double first, double period);
+    void schedule(const OperationInfo& op, double first, double period) {
+        if (period > 0) world().scheduler().call_repeating(*this, op, first, period);
+        else world().scheduler().call_later(*this, op, first);
+    }
     std::vector<std::uint32_t> routines_;  // scheduler slots this behaviour owns
 };
 

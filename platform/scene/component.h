@@ -33,7 +33,7 @@ public:
     ~Component() override;
 
     SceneObject& object() const { return *object_; }
-    World& world() const;
+    World& world() const { return *world_; }
     const ComponentType& type() const { return *type_; }
 
     /// The component's own switch; it runs hooks only when enabled and its object is active.
@@ -62,6 +62,7 @@ private:
     friend struct ComponentType;
 
     SceneObject* object_ = nullptr;
+    World* world_ = nullptr;  // the object's, kept here for the hot paths (timed work)
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;
     bool created_ = false;   // on_create has run

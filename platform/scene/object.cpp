@@ -51,6 +51,7 @@ std::string SceneObject::path() const {
 
 Component& SceneObject::add_component(std::unique_ptr<Component> c) {
     c->object_ = this;
+    c->world_ = &world();
     Component& ref = *c;
     components_.push_back(std::move(c));
     if (active_in_scene_ && ref.enabled_) world().lifecycle().start_component(ref);
@@ -86,8 +87,6 @@ std::unique_ptr<SceneObject> SceneObject::release(SceneObject& child) {
 void SceneObject::mark_destroy_pending() { destroy_pending_ = true; }
 
 Component::~Component() = default;
-
-World& Component::world() const { return object_->world(); }
 
 void Component::set_enabled(bool on) {
     if (enabled_ == on) return;

@@ -10,7 +10,6 @@
 
 #include <coroutine>
 #include <cstdint>
-#include <exception>
 #include <utility>
 
 namespace dh {
@@ -29,15 +28,15 @@ public:
     struct promise_type {
         Scheduler* scheduler = nullptr;
         RoutineId id;
-        std::exception_ptr error;
-        std::int32_t wait_index = -1;   // place in a next-frame list, -1 when not in one
-        std::uint64_t wait_epoch = 0;   // the frame epoch it waited in
+        std::uint32_t wait_slot = ~0u;  // place in a next-frame list and the list's parity
+        bool running = false;           // being resumed (perhaps under another routine's step)
+        bool stopped = false;           // stopped while running: ends once it suspends
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception() { error = std::current_exception(); }
+        void unhandled_exception();  // kept by the scheduler until the step returns
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -7,70 +7,57 @@
 
 namespace dh {
 
-namespace {
-template <class T>
-bool later(const T& a, const T& b) {
-    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-}
-}  // namespace
-
-Scheduler::Scheduler(World& world) : world_(world) {}
+Scheduler::Scheduler(World& world) : world_(world), time_(world.time()) {}
 
 Scheduler::~Scheduler() { clear(); }
 
-std::uint64_t Scheduler::next_seq() {
-    const std::uint64_t frame = world_.time().frame();
-    if (frame != seq_frame_) {
-        seq_frame_ = frame;
-        frame_first_seq_ = seq_;
-    }
-    return seq_++;
+void Scheduler::new_seq_frame() {
+    seq_frame_ = time_.frame();
+    frame_first_seq_ = seq_;
 }
 
 bool Scheduler::made_this_frame(std::uint64_t seq) const {
-    return seq_frame_ == world_.time().frame() && seq >= frame_first_seq_;
-}
-
-void Scheduler::push_call(Call c) {
-    calls_.push_back(c);
-    std::push_heap(calls_.begin(), calls_.end(), later<Call>);
-}
-
-void Scheduler::call_later(Component& owner, const OperationInfo& op, double delay) {
-    const Time& t = world_.time();
-    push_call({t.clock_ns() + Time::to_ns(std::max(0.0, delay)), next_seq(), owner.handle(), &op, 0});
-}
-
-void Scheduler::call_repeating(Component& owner, const OperationInfo& op, double first, double period) {
-    const Time& t = world_.time();
-    push_call({t.clock_ns() + Time::to_ns(std::max(0.0, first)), next_seq(), owner.handle(), &op,
-               std::max<std::int64_t>(1, Time::to_ns(period))});
+    return seq_frame_ == time_.frame() && seq >= frame_first_seq_;
 }
 
 void Scheduler::cancel_calls(Component& owner, const OperationInfo* op) {
     auto gone = [&](const Call& c) { return c.owner == owner.handle() && (!op || c.op == op); };
-    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), gone), calls_.end());
-    std::make_heap(calls_.begin(), calls_.end(), later<Call>);
+    std::erase_if(calls_, gone);
+    std::erase_if(repeating_, gone);
+    std::make_heap(calls_.begin(), calls_.end(), Later{});
+    std::make_heap(repeating_.begin(), repeating_.end(), Later{});
+}
+
+void Scheduler::fire(Component& owner, const OperationInfo& op) {
+    world_.lifecycle().guard(owner, op.name.data(), [&] { op.call(owner); });
 }
 
 void Scheduler::fire_calls() {
-    const std::int64_t now = world_.time().clock_ns();
-    while (!calls_.empty()) {
-        const Call& top = calls_.front();
+    const std::int64_t now = time_.clock_ns();
+    for (;;) {
+        const bool repeat = !repeating_.empty() &&
+                            (calls_.empty() || Later{}(calls_.front(), static_cast<const Call&>(repeating_.front())));
+        if (!repeat && calls_.empty()) break;
+        const Call& top = repeat ? repeating_.front() : calls_.front();
         // Nothing scheduled in this frame runs in it; among equal due times earlier entries sort
         // first, so an entry of this frame at the top means none before it is left.
         if (top.due > now || made_this_frame(top.seq)) break;
-        std::pop_heap(calls_.begin(), calls_.end(), later<Call>);
-        Call c = calls_.back();
-        calls_.pop_back();
-        auto* owner = static_cast<Component*>(ObjectTable::get(c.owner));
-        if (!owner) continue;  // destroyed
-        if (c.period > 0) {
-            c.due += c.period;
-            c.seq = next_seq();  // made this frame: at most once per frame
-            push_call(c);
+        if (!repeat) {
+            std::pop_heap(calls_.begin(), calls_.end(), Later{});
+            const Call c = calls_.back();
+            calls_.pop_back();
+            if (auto* owner = static_cast<Component*>(ObjectTable::get(c.owner))) fire(*owner, *c.op);
+            continue;  // else destroyed
         }
-        world_.lifecycle().guard(*owner, c.op->name.data(), [&] { c.op->call(*owner); });
+        std::pop_heap(repeating_.begin(), repeating_.end(), Later{});
+        Repeating r = repeating_.back();
+        repeating_.pop_back();
+        auto* owner = static_cast<Component*>(ObjectTable::get(r.owner));
+        if (!owner) continue;
+        r.due += r.period;
+        r.seq = next_seq();  // made this frame: at most once per frame
+        push(repeating_, r);
+        fire(*owner, *r.op);
     }
 }
 
@@ -103,32 +90,36 @@ RoutineId Scheduler::start(Behaviour& owner, Routine routine) {
     h.promise().id = id;
     owner.routines_.push_back(index);
     ++live_routines_;
-    resume(id);
+    resume_handle(h);
     return id;
 }
 
 void Scheduler::resume(RoutineId id) {
-    Slot* s = slot(id);
-    if (!s) return;
-    Routine::Handle h = s->handle;
-    running_ = h;
+    if (Slot* s = slot(id)) resume_handle(s->handle);
+}
+
+void Scheduler::resume_handle(Routine::Handle h) {
+    auto& p = h.promise();
+    p.running = true;
     h.resume();
-    resumed(h);
+    if (h.done() || p.stopped) [[unlikely]]
+        resumed(h);
+    else
+        p.running = false;
 }
 
 void Scheduler::resumed(Routine::Handle h) {
-    running_ = {};
-    const RoutineId id = h.promise().id;
-    if (finish_running_) {  // it was stopped or its owner dropped while it ran
-        finish_running_ = false;
-        finish(id.index);
+    auto& p = h.promise();
+    p.running = false;
+    std::exception_ptr error = std::exchange(error_, {});
+    if (p.stopped) {  // it was stopped or its owner dropped while it ran
+        finish(p.id.index);
         return;
     }
-    if (!h.done()) return;
-    if (auto error = h.promise().error)
-        if (Behaviour* owner = slots_[id.index].owner)
+    if (error)
+        if (Behaviour* owner = slots_[p.id.index].owner)
             world_.lifecycle().guard(*owner, "routine", [&] { std::rethrow_exception(error); });
-    finish(id.index);
+    finish(p.id.index);
 }
 
 void Scheduler::finish(std::uint32_t index) {
@@ -142,16 +133,20 @@ void Scheduler::finish(std::uint32_t index) {
         }
         s.owner = nullptr;
     }
-    if (s.handle == running_) {
-        finish_running_ = true;  // destroyed once it has suspended
+    auto& p = s.handle.promise();
+    if (p.running) {
+        p.stopped = true;  // destroyed once it has suspended
         return;
     }
     Routine::Handle h = std::exchange(s.handle, {});
-    auto& p = h.promise();
-    if (p.wait_index >= 0) {
-        auto& list = p.wait_epoch == epoch_ ? frame_waiting_ : frame_ready_;
-        if (static_cast<std::size_t>(p.wait_index) < list.size() && list[static_cast<std::size_t>(p.wait_index)] == h)
-            list[static_cast<std::size_t>(p.wait_index)] = {};
+    // A routine waiting for the next frame leaves an empty entry. Its slot may be stale (it
+    // has waited otherwise since): the entry is its own only while it holds its handle.
+    if (p.wait_slot != ~0u) {
+        const bool waiting = (p.wait_slot & 1u) == parity_;
+        auto& list = waiting ? frame_waiting_ : frame_ready_;
+        const std::size_t count = waiting ? waiting_count_ : ready_count_;
+        const std::size_t at = p.wait_slot >> 1;
+        if (at < count && list[at] == h) list[at] = {};
     }
     ++s.generation;
     free_slots_.push_back(index);
@@ -163,39 +158,33 @@ void Scheduler::stop(RoutineId id) {
     if (slot(id)) finish(id.index);
 }
 
+void Scheduler::grow_waiting() { frame_waiting_.resize(std::max<std::size_t>(16, frame_waiting_.size() * 2)); }
+
 void Scheduler::wait_until(RoutineId id, double seconds) {
-    const Time& t = world_.time();
-    timed_.push_back({t.clock_ns() + Time::to_ns(std::max(0.0, seconds)), next_seq(), id});
-    std::push_heap(timed_.begin(), timed_.end(), later<TimedWait>);
+    push(timed_, TimedWait{due_in(seconds), next_seq(), id});
 }
 
 void Scheduler::wait_end_of_frame(RoutineId id) { end_waiting_.push_back(id); }
 
 void Scheduler::begin_frame() {
     frame_ready_.swap(frame_waiting_);
-    frame_waiting_.clear();
-    ++epoch_;
+    ready_count_ = waiting_count_;
+    waiting_count_ = 0;
+    parity_ ^= 1u;
 }
 
 void Scheduler::resume_routines() {
-    // Next-frame waits from earlier frames, then timed waits that are due.
-    for (std::size_t i = 0; i < frame_ready_.size(); ++i) {
-        Routine::Handle h = frame_ready_[i];
-        if (!h) continue;  // finished while waiting
-        h.promise().wait_index = -1;
-        running_ = h;
-        h.resume();
-        if (h.done() || finish_running_) [[unlikely]]
-            resumed(h);
-        else
-            running_ = {};
-    }
-    frame_ready_.clear();
-    const std::int64_t now = world_.time().clock_ns();
+    // Next-frame waits from earlier frames, in the order they waited, then timed waits that are
+    // due.
+    Routine::Handle* ready = frame_ready_.data();
+    for (std::size_t i = 0; i < ready_count_; ++i)
+        if (Routine::Handle h = ready[i]) resume_handle(h);  // else finished while waiting
+    ready_count_ = 0;
+    const std::int64_t now = time_.clock_ns();
     while (!timed_.empty()) {
         const TimedWait& top = timed_.front();
         if (top.due > now || made_this_frame(top.seq)) break;
-        std::pop_heap(timed_.begin(), timed_.end(), later<TimedWait>);
+        std::pop_heap(timed_.begin(), timed_.end(), Later{});
         RoutineId id = timed_.back().id;
         timed_.pop_back();
         resume(id);
@@ -217,12 +206,14 @@ void Scheduler::clear() {
     for (std::uint32_t i = 1; i < slots_.size(); ++i)
         if (slots_[i].handle) finish(i);
     calls_.clear();
+    repeating_.clear();
     timed_.clear();
-    frame_waiting_.clear();
-    frame_ready_.clear();
+    waiting_count_ = ready_count_ = 0;
     end_waiting_.clear();
     end_ready_.clear();
 }
+
+void Routine::promise_type::unhandled_exception() { scheduler->routine_failed(std::current_exception()); }
 
 void WaitSeconds::await_suspend(Routine::Handle h) const { h.promise().scheduler->wait_until(h.promise().id, seconds); }
 void WaitEndOfFrame::await_suspend(Routine::Handle h) const {

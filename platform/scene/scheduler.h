@@ -3,12 +3,16 @@
 // operations, and timed routines. Everything runs on game time; nothing scheduled in a frame
 // runs in that same frame, so a delay of 0 means "next frame".
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
+#include "platform/scene/component.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/routine.h"
+#include "platform/scene/time.h"
 
 namespace dh {
 
@@ -23,9 +27,14 @@ public:
     Scheduler& operator=(const Scheduler&) = delete;
 
     /// Runs `op` on `owner` after `delay` seconds of game time.
-    void call_later(Component& owner, const OperationInfo& op, double delay);
+    void call_later(Component& owner, const OperationInfo& op, double delay) {
+        push(calls_, Call{due_in(delay), next_seq(), owner.handle(), &op});
+    }
     /// Runs `op` after `first` seconds, then every `period` seconds (period > 0).
-    void call_repeating(Component& owner, const OperationInfo& op, double first, double period);
+    void call_repeating(Component& owner, const OperationInfo& op, double first, double period) {
+        push(repeating_, Repeating{{due_in(first), next_seq(), owner.handle(), &op},
+                                   std::max<std::int64_t>(1, Time::to_ns(period))});
+    }
     /// Drops the pending calls of one component (all of them, or those of one operation).
     void cancel_calls(Component& owner, const OperationInfo* op = nullptr);
 
@@ -37,13 +46,15 @@ public:
 
     // Waits, called by the awaiters.
     void wait_next_frame(Routine::Handle h) {
-        auto& p = h.promise();
-        p.wait_index = static_cast<std::int32_t>(frame_waiting_.size());
-        p.wait_epoch = epoch_;
-        frame_waiting_.push_back(h);
+        if (waiting_count_ == frame_waiting_.size()) [[unlikely]]
+            grow_waiting();
+        h.promise().wait_slot = static_cast<std::uint32_t>(waiting_count_ << 1) | parity_;
+        frame_waiting_[waiting_count_++] = h;
     }
     void wait_until(RoutineId id, double seconds_from_now);
     void wait_end_of_frame(RoutineId id);
+    /// A routine's step ended in an exception (reported when the step returns).
+    void routine_failed(std::exception_ptr e) { error_ = std::move(e); }
 
     // Frame steps, in the order the frame runs them.
     void begin_frame();
@@ -56,18 +67,22 @@ public:
     /// Forgets everything (scene replaced).
     void clear();
 
-    std::size_t pending_calls() const { return calls_.size(); }
+    std::size_t pending_calls() const { return calls_.size() + repeating_.size(); }
     std::size_t live_routines() const { return live_routines_; }
 
 private:
     // Entries are ordered by (due, seq). Sequence numbers grow, so an entry was made in the
     // current frame exactly when its number is at least the frame's first (see next_seq).
+    // One-off and repeating calls keep separate heaps (the one-off entry stays small); firing
+    // takes the earlier top of the two, which is the order of one heap.
     struct Call {
         std::int64_t due;
         std::uint64_t seq;
         Handle owner;
         const OperationInfo* op;
-        std::int64_t period;   // 0: once
+    };
+    struct Repeating : Call {
+        std::int64_t period;
     };
     struct TimedWait {
         std::int64_t due;
@@ -79,28 +94,51 @@ private:
         std::uint32_t generation = 1;
         Behaviour* owner = nullptr;
     };
+    struct Later {
+        template <class T>
+        bool operator()(const T& a, const T& b) const {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
+    };
 
-    void push_call(Call c);
+    template <class T>
+    static void push(std::vector<T>& heap, const T& entry) {
+        heap.push_back(entry);
+        std::push_heap(heap.begin(), heap.end(), Later{});
+    }
+    std::int64_t due_in(double seconds) const { return time_.clock_ns() + Time::to_ns(std::max(0.0, seconds)); }
     /// A new sequence number; notes the first one of each frame.
-    std::uint64_t next_seq();
+    std::uint64_t next_seq() {
+        if (time_.frame() != seq_frame_) [[unlikely]]
+            new_seq_frame();
+        return seq_++;
+    }
+    void new_seq_frame();
     /// True when an entry of sequence number `seq` was made in the current frame.
     bool made_this_frame(std::uint64_t seq) const;
+    void fire(Component& owner, const OperationInfo& op);
+    void grow_waiting();
     void resume(RoutineId id);
+    void resume_handle(Routine::Handle h);
     void resumed(Routine::Handle h);
     void finish(std::uint32_t index);
     Slot* slot(RoutineId id);
 
     World& world_;
+    const Time& time_;
     std::uint64_t seq_ = 0;
     std::uint64_t seq_frame_ = ~0ull;   // the frame of the latest number
     std::uint64_t frame_first_seq_ = 0;  // the first number of that frame
-    std::vector<Call> calls_;          // min-heap on (due, seq)
-    std::vector<TimedWait> timed_;     // min-heap on (due, seq)
-    // Next-frame waits hold handles (the hot path); a finished routine's entry is nulled.
+    std::vector<Call> calls_;           // min-heaps on (due, seq)
+    std::vector<Repeating> repeating_;
+    std::vector<TimedWait> timed_;
+    // Next-frame waits hold handles (the hot path); a finished routine's entry is nulled. The
+    // waiting list is used up to waiting_count_; the two lists swap each frame, and parity_
+    // tells a routine's wait_slot which of them it is in.
     std::vector<Routine::Handle> frame_waiting_, frame_ready_;
-    std::uint64_t epoch_ = 1;  // counts frames: tells which next-frame list an entry is in
-    Routine::Handle running_;  // the routine being resumed: finishing it waits until it suspends
-    bool finish_running_ = false;
+    std::size_t waiting_count_ = 0, ready_count_ = 0;
+    std::uint32_t parity_ = 0;
+    std::exception_ptr error_;  // of the step that just ended
     std::vector<RoutineId> end_waiting_, end_ready_;
     std::vector<Slot> slots_{1};
     std::vector<std::uint32_t> free_slots_;

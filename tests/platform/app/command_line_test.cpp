@@ -52,6 +52,29 @@ TEST_F(CommandLine, EveryRunOptionReachesTheRun) {
     EXPECT_EQ(rolls(), first);
 }
 
+/// Loads the second scene in frame 3.
+struct Hopper : Behaviour {
+    void on_frame() override {
+        if (time().frame() == 3) scenes().load(1);
+    }
+};
+
+TEST_F(CommandLine, StatsGiveEachSceneOfTheRunItsOwnFrameTimes) {
+    ComponentRegistry::instance().add<Hopper>("Hopper");
+    write("scenes/main.json", R"({"objects": [{"name": "A", "components": [{"type": "Hopper"}]}]})");
+    Outcome r = run_main_with({"--scene", "main", "--frames", "10", "--dt", "0.02", "--stats"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "frames 10, frame time median")) << r.out;
+    EXPECT_TRUE(contains(r.out, "scene \"main\": frames 3, frame time median")) << r.out;
+    EXPECT_TRUE(contains(r.out, "scene \"second\": frames 7, frame time median")) << r.out;
+
+    // One scene all along: the run's line says it all.
+    r = run_main_with({"--scene", "second", "--frames", "4", "--dt", "0.02", "--stats"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "frames 4,")) << r.out;
+    EXPECT_FALSE(contains(r.out, "scene \"")) << r.out;
+}
+
 TEST_F(CommandLine, BadOptionsEndWithStatusTwoAndSayWhy) {
     struct Case {
         std::vector<std::string> args;

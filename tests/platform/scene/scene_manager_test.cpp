@@ -79,6 +79,20 @@ TEST_F(Scenes, HeldAsynchronousLoadStopsAtExactlyNineTenths) {
 }
 
 /// Loads a scene asynchronously the way the loading screens do: hold, poll, release at 0.9.
+TEST_F(Scenes, AsynchronousLoadReadsPastStringsTooLongToBeFileNames) {
+    // The read-ahead looks up every string of the scene that could name a file; a string longer
+    // than a file name may be (a tune of notes, a long object name) is simply not a file.
+    const std::string name = std::string(300, 'n') + ".json";
+    std::ofstream(dir / "scenes" / "house.json")
+        << R"({"objects": [{"name": ")" + name + R"(", "components": [{"type": "Recorder"}]}]})";
+    auto load = tw->scenes().load_async(1);
+    tw.step(10);
+    EXPECT_TRUE(load->done());
+    EXPECT_EQ(load->error(), "");
+    EXPECT_EQ(tw->scenes().active_name(), "MainBHouseWorking2");
+    EXPECT_TRUE(tw->find(name));
+}
+
 struct Loader : Behaviour {
     std::shared_ptr<SceneLoad> async;
     void start_load() { start(load()); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/support/recorder.h"
 #include "tests/support/test_world.h"
 
@@ -187,6 +189,65 @@ TEST_F(Scheduling, RoutineThatStopsItselfEndsAtItsNextWait) {
     tw.step(10);
     EXPECT_EQ(b.steps, 3);
     EXPECT_FALSE(tw->scheduler().running(b.me));
+    EXPECT_EQ(tw->scheduler().live_routines(), 0u);
+}
+
+TEST_F(Scheduling, ARoutineStoppedWhileAnotherRunsInsideItsStepEndsAtItsWait) {
+    // The outer routine starts an inner one, which runs to its first wait inside the outer's
+    // step; then the outer is stopped, by itself or by the inner routine, while it still runs.
+    struct Nester : Behaviour {
+        bool inner_stops_outer = false;
+        RoutineId outer_id;
+        std::vector<std::string> steps;
+        Routine inner() {
+            steps.push_back("inner");
+            if (inner_stops_outer) stop(outer_id);
+            co_await next_frame();
+            steps.push_back("inner again");
+        }
+        Routine outer() {
+            co_await next_frame();
+            start(inner());
+            if (!inner_stops_outer) stop(outer_id);
+            steps.push_back("outer to its wait");
+            co_await next_frame();
+            steps.push_back("outer resumed");
+        }
+    };
+    ComponentRegistry::instance().add<Nester>("Nester");
+    for (bool inner_stops_outer : {false, true}) {
+        SCOPED_TRACE(inner_stops_outer ? "stopped by the inner routine" : "stopped by itself");
+        auto& b = tw.object("T").add<Nester>();
+        b.inner_stops_outer = inner_stops_outer;
+        b.outer_id = b.start(b.outer());
+        tw.step(3);
+        EXPECT_EQ(b.steps, (std::vector<std::string>{"inner", "outer to its wait", "inner again"}));
+        EXPECT_FALSE(tw->scheduler().running(b.outer_id));
+        EXPECT_EQ(tw->scheduler().live_routines(), 0u);
+    }
+}
+
+TEST_F(Scheduling, AnErrorInARoutineStartedInsideAnotherEndsOnlyThatOne) {
+    struct Thrower : Behaviour {
+        std::vector<std::string> steps;
+        Routine fails() {
+            steps.push_back("fails");
+            throw std::runtime_error("the inner routine broke");
+            co_return;
+        }
+        Routine outer() {
+            start(fails());
+            steps.push_back("outer goes on");
+            co_await next_frame();
+            steps.push_back("outer resumed");
+        }
+    };
+    ComponentRegistry::instance().add<Thrower>("Thrower");
+    auto& b = tw.object("T").add<Thrower>();
+    b.start(b.outer());
+    tw.step(2);
+    EXPECT_EQ(b.steps, (std::vector<std::string>{"fails", "outer goes on", "outer resumed"}));
+    EXPECT_TRUE(tw.logged("error in Thrower.routine on \"T\": the inner routine broke"));
     EXPECT_EQ(tw->scheduler().live_routines(), 0u);
 }
 
