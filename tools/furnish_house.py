@@ -143,8 +143,8 @@ def path_centre(path):
 
 def forest(doc, terrain):
     """Each tree: the bare tree model at the height its stand-in reached, turned as it stood; the
-    trunk keeps its capsule and loses its drawing; the crown goes. Bushes at the trees' feet and
-    along the path, none on it."""
+    trunk keeps its capsule and loses its drawing; the crown goes. Bushes along the path, none on
+    it (where the player sees them: each is two draws)."""
     trees = find(doc, "Grounds/Forest")
     trees["children"] = [c for c in trees.get("children", []) if c["name"] != "Bushes"]
     for t in trees["children"]:
@@ -158,15 +158,6 @@ def forest(doc, terrain):
         t["children"] = [trunk, model("tree", (0, 0.05, 0), 0, (s, s, s))]
     bushes = {"name": "Bushes", "children": []}
     n = 0
-    for i, t in enumerate(trees["children"]):
-        if not t["name"].startswith("Tree_") or i % 3:
-            continue
-        x, _, z = t["position"]
-        a = math.radians(i * 47)
-        bx, bz = x + 2.2 * math.cos(a), z + 2.2 * math.sin(a)
-        bushes["children"].append(model("bush", (bx, terrain.at(bx, bz) - 0.05, bz), (i * 71) % 360,
-                                        [0.9 + (i % 5) * 0.12] * 3, label="Bush_%02d" % n))
-        n += 1
     # Along the path, both sides, clear of its 2.2-wide earth.
     centre = path_centre(find(doc, "Grounds/Path"))
     for k, z in enumerate(range(-56, 4, 6)):

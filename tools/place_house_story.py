@@ -326,17 +326,17 @@ def place(h):
     stati = h.find(tv + "/stati")
     # Over the television's screen: the set stands turned the other way round (its front is +z).
     stati.update({"position": [-6.2, -1.1, 0], "rotation": [0, -90, 0], "children": [
-        {"name": "Picture", "position": [0.065, 0.585, -0.318], "scale": [0.5, 0.4, 1], "components": [
+        {"name": "Picture", "position": [0.08, 0.72, -0.389], "scale": [0.62, 0.5, 1], "components": [
             {"type": "MeshFilter", "mesh": "quad"},
             {"type": "MeshRenderer", "cast_shadows": False, "material": {
                 "kind": "unlit", "fog": False, "colors": {"_Color": [0.85, 0.9, 0.95, 1]},
                 "textures": {"_MainTex": {"texture": {"procedural": "noise", "size": 128}, "scale": [2, 2]}}}}]},
-        {"name": "Glow", "position": [0, 0.6, -0.9], "components": [point_light([0.7, 0.8, 1, 1], 1.4, 4),
+        {"name": "Glow", "position": [0, 0.75, -0.9], "components": [point_light([0.7, 0.8, 1, 1], 1.4, 4),
                                                                      {"type": "flicker/Flashlight", "batteryPower": 0.5}]},
         {"name": "hiss", "components": [source("static", 0.4, loop=True, awake=True)]}]})
     props = h.find("House/TvRoom/Props")
     # The set stands on its legs facing the room; its collider is the model's own box.
-    h.child(props, prop("television", (-10.2, 0.1, 20.5), 90, 1.3, name="Television"))
+    h.child(props, prop("television", (-10.2, 0.1, 20.5), 90, 1.6, name="Television"))
     # The music boxes stand on the dresser, the table and the shelves (tools/furnish_house.py), facing
     # the way the player comes in; each plays its model's clip (the lid, the dancer) while it is on.
     for path, pos, rot in (("House/MusicBoxRoomA/Events/mbsa", [-9, 1.0, 26.9], 180),
@@ -384,13 +384,10 @@ def place(h):
     sp = BEYOND + "/activate_spiders"
     spiders = h.find(sp + "/spiders")
     spiders["active"] = False
-    # The little ones creep on the spot, each at its own pace so their legs do not move together.
-    spiders["children"] = [{"name": "spider_%d" % i, "position": p, "rotation": [0, r, 0], "scale": [1.1, 1.1, 1.1],
-                            "model": "models/spider.glb",
-                            "set": [{"object": "Spider/collider_body", "active": False},
-                                    {"object": ".", "component": "Animator", "fields": {"speed": pace}}]}
-                           for i, (p, r, pace) in enumerate([([-1.2, 0, 0], 160, 0.45), ([0.6, 0, -0.5], 200, 0.6),
-                                                              ([1.5, 0, 0.8], 185, 0.5), ([-0.3, 0, 1.1], 175, 0.7)])]
+    # The little ones lie still on the floor (merged: a walking spider is two dozen draws).
+    spiders["children"] = [prop("spider", p, r, 1.1, "spider_%d" % i, "collider_body")
+                           for i, (p, r) in enumerate([([-1.2, 0, 0], 160), ([0.6, 0, -0.5], 200), ([1.5, 0, 0.8], 185),
+                                                        ([-0.3, 0, 1.1], 175)])]
     for n in ("a", "b"):
         g = h.find(sp + "/" + n)
         g["rotation"] = [0, 180, 0]
