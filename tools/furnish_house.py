@@ -13,6 +13,8 @@ import json
 import math
 import os
 
+from place_house_story import House, prop
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 HOUSE = os.path.join(ROOT, "scenes", "house.json")
@@ -55,17 +57,6 @@ ADDED = [
 ]
 
 
-def model(name, pos, turn=0, scale=(1, 1, 1), off=None, label="Model"):
-    o = {"name": label, "position": [round(v, 4) for v in pos], "model": {"path": "models/" + name + ".glb", "merge": True}}
-    if turn:
-        o["rotation"] = [0, turn, 0]
-    if tuple(scale) != (1, 1, 1):
-        o["scale"] = [round(v, 4) for v in scale]
-    if off:
-        o["set"] = [{"object": off, "active": False}]
-    return o
-
-
 class Terrain:
     """Heights of the grounds' height map, as the terrain draws them (its corner at (-40, -66))."""
 
@@ -86,41 +77,24 @@ class Terrain:
         return (g(i, j) * (1 - fu) + g(i + 1, j) * fu) * (1 - fv) + (g(i, j + 1) * (1 - fu) + g(i + 1, j + 1) * fu) * fv
 
 
-def find(doc, path):
-    parts = path.split("/")
-    o = next(r for r in doc["objects"] if r["name"] == parts[0])
-    for p in parts[1:]:
-        o = next(c for c in o.get("children", []) if c["name"] == p)
-    return o
-
-
-def put(parent, obj):
-    kids = parent.setdefault("children", [])
-    for i, c in enumerate(kids):
-        if c["name"] == obj["name"]:
-            kids[i] = obj
-            return
-    kids.append(obj)
-
-
-def furnish(doc):
+def furnish(h):
     for path, (centre, size, pieces) in FURNITURE.items():
-        o = find(doc, path)
+        o = h.find(path)
         o.pop("scale", None)
         o["position"] = list(centre)
         o["components"] = [{"type": "BoxCollider", "size": list(size)}]
         floor = -size[1] / 2
-        o["children"] = [model(m, (off[0], floor + off[1], off[2]), turn, scale, box, "Model" if i == 0 else "Model_%d" % i)
+        o["children"] = [prop(m, (off[0], floor + off[1], off[2]), turn, scale, "Model" if i == 0 else "Model_%d" % i, box)
                          for i, (m, box, off, turn, scale) in enumerate(pieces)]
     for parent, names in RETIRED.items():
-        p = find(doc, parent)
+        p = h.find(parent)
         p["children"] = [c for c in p.get("children", []) if c["name"] not in names]
-    corridor = find(doc, "House/Corridor")
+    corridor = h.find("House/Corridor")
     if not any(c["name"] == "Props" for c in corridor["children"]):  # the corridor had no furniture
         at = next(i for i, c in enumerate(corridor["children"]) if c["name"] == "Events")
         corridor["children"].insert(at, {"name": "Props", "children": []})
     for parent, name, m, pos, turn in ADDED:
-        put(find(doc, parent), model(m, pos, turn, label=name))
+        h.child(h.find(parent), prop(m, pos, turn, name=name))
 
 
 def path_centre(path):
@@ -141,11 +115,11 @@ def path_centre(path):
     return at
 
 
-def forest(doc, terrain):
+def forest(h, terrain):
     """Each tree: the bare tree model at the height its stand-in reached, turned as it stood; the
     trunk keeps its capsule and loses its drawing; the crown goes. Bushes along the path, none on
-    it (where the player sees them: each is two draws)."""
-    trees = find(doc, "Grounds/Forest")
+    it (where the player sees them: each is a draw)."""
+    trees = h.find("Grounds/Forest")
     trees["children"] = [c for c in trees.get("children", []) if c["name"] != "Bushes"]
     for t in trees["children"]:
         if not t["name"].startswith("Tree_"):
@@ -154,29 +128,30 @@ def forest(doc, terrain):
         trunk = kids["trunk"]
         trunk["components"] = [c for c in trunk["components"] if c["type"] not in ("MeshFilter", "MeshRenderer")]
         s = max(1.3, 2 * trunk["scale"][1] / 4.96)
-        # Sunk a little, as the stand-ins were, so the roots stand in the ground on a slope.
-        t["children"] = [trunk, model("tree", (0, 0.05, 0), 0, (s, s, s))]
+        # The stand-ins stood 0.1 into the ground; the roots rise 0.05 from there, still in it on a slope.
+        t["children"] = [trunk, prop("tree", (0, 0.05, 0), 0, s)]
     bushes = {"name": "Bushes", "children": []}
     n = 0
     # Along the path, both sides, clear of its 2.2-wide earth.
-    centre = path_centre(find(doc, "Grounds/Path"))
+    centre = path_centre(h.find("Grounds/Path"))
     for k, z in enumerate(range(-56, 4, 6)):
         for side in (-1, 1):
             if (k + (side > 0)) % 2:
                 continue
             bz = z + 1.3 * side
             bx = centre(bz) + side * (2.8 + (k % 3) * 0.5)
-            bushes["children"].append(model("bush", (bx, terrain.at(bx, bz) - 0.05, bz), (k * 53 + 90 * side) % 360,
-                                            [1.0 + (k % 4) * 0.1] * 3, label="Bush_%02d" % n))
+            bushes["children"].append(prop("bush", (bx, terrain.at(bx, bz) - 0.05, bz), (k * 53 + 90 * side) % 360,
+                                           1.0 + (k % 4) * 0.1, "Bush_%02d" % n))
             n += 1
-    put(trees, bushes)
+    h.child(trees, bushes)
 
 
 def main():
     with open(HOUSE, encoding="utf-8") as f:
         doc = json.load(f)
-    furnish(doc)
-    forest(doc, Terrain())
+    h = House(doc)
+    furnish(h)
+    forest(h, Terrain())
     with open(HOUSE, "w", encoding="utf-8") as f:
         json.dump(doc, f, indent=1, ensure_ascii=False)
         f.write("\n")

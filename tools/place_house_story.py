@@ -72,11 +72,12 @@ def figure(model, root, scale=1.0, merge=True):
 def prop(model, pos=(0, 0, 0), rot=0, scale=1.0, name="Model", collider=None):
     """A static prop from assets/models, merged into one mesh; `collider` names the model's box to
     switch off where the prop keeps its own."""
-    o = {"name": name, "position": list(pos), "model": {"path": "models/" + model + ".glb", "merge": True}}
+    o = {"name": name, "position": [round(v, 4) for v in pos], "model": {"path": "models/" + model + ".glb", "merge": True}}
     if rot:
         o["rotation"] = [0, rot, 0]
-    if scale != 1.0:
-        o["scale"] = list(scale) if isinstance(scale, (list, tuple)) else [scale] * 3
+    scale = [round(v, 4) for v in (scale if isinstance(scale, (list, tuple)) else [scale] * 3)]
+    if scale != [1, 1, 1]:
+        o["scale"] = scale
     if collider:
         o["set"] = [{"object": collider, "active": False}]
     return o
