@@ -57,13 +57,30 @@ def point_light(color, intensity, rng):
     return {"type": "Light", "kind": "point", "intensity": intensity, "range": rng, "color": color}
 
 
-def figure(body_mesh, dark=(0.035, 0.035, 0.04, 1), head=True):
-    """A standing figure: the stand-in body, and the pale head where it has one."""
-    kids = [{"name": "Body", "components": mesh("meshes/" + body_mesh + ".json", lit(list(dark)))}]
-    if head:
-        kids.append({"name": "Head", "components": mesh("meshes/stalker_head.json",
-                                                        lit([0.8, 0.78, 0.76, 1], [0.05, 0.05, 0.055, 1]))})
-    return {"name": "Model", "children": kids}
+def figure(model, root, scale=1.0, merge=True):
+    """A figure from assets/models: merged into one mesh where it holds a pose, a node tree where
+    it plays its clips (the instance's Animator). The model's own collider box is switched off:
+    the owner keeps the collider the story was tuned with."""
+    path = "models/" + model + ".glb"
+    o = {"name": "Model", "model": {"path": path, "merge": True} if merge else path,
+         "set": [{"object": "collider_body" if merge else root + "/collider_body", "active": False}]}
+    if scale != 1.0:
+        o["scale"] = [scale] * 3
+    return o
+
+
+def prop(model, pos=(0, 0, 0), rot=0, scale=1.0, name="Model", collider=None):
+    """A static prop from assets/models, merged into one mesh; `collider` names the model's box to
+    switch off where the prop keeps its own."""
+    o = {"name": name, "position": [round(v, 4) for v in pos], "model": {"path": "models/" + model + ".glb", "merge": True}}
+    if rot:
+        o["rotation"] = [0, rot, 0]
+    scale = [round(v, 4) for v in (scale if isinstance(scale, (list, tuple)) else [scale] * 3)]
+    if scale != [1, 1, 1]:
+        o["scale"] = scale
+    if collider:
+        o["set"] = [{"object": collider, "active": False}]
+    return o
 
 
 class House:
@@ -156,7 +173,7 @@ def place(h):
         {"type": "EnemyScript", "speed": 2.5, "followDistance": 3, "enemySightedSFX": clip("enemy_sighted")}],
         active=False)
     enemy["position"] = [-9, 0.1, -30]
-    enemy["children"] = [figure("stalker_body")]
+    enemy["children"] = [figure("stalker", "Stalker", 1.1)]
 
     tele = h.find(G + "/Enemies/BasicSlenderTeleport")
     kids = {c["name"]: c for c in tele.get("children", [])}
@@ -174,7 +191,7 @@ def place(h):
                            "spawnRate": 6, "distanceToPlayer": 9}]
     h.drop(G + "/Enemies/BasicSlenderTeleport", "spawnOrgin")
     h.drop(G + "/Enemies/BasicSlenderTeleport", "maximum")
-    h.child(tele, figure("stalker_body"))
+    h.child(tele, figure("stalker", "Stalker", 1.1))
 
     h.trigger(G + "/Events/slender_activer",
               {"type": "slender_activer", "slender": G + "/Enemies/Enemy", "static_screen": "MainCamera/Static"})
@@ -187,7 +204,7 @@ def place(h):
     s = h.find(G + "/Events/Scare_littleforest/scare")
     s["position"] = [5, -1.4, 6]
     s["rotation"] = [0, 200, 0]
-    s["children"] = [figure("walker", (0.05, 0.045, 0.04, 1), head=False),
+    s["children"] = [figure("monster", "Monster"),
                      {"name": "glow", "position": [0, 1.6, -0.8], "components": [point_light([0.9, 0.85, 0.8, 1], 1.2, 4)]}]
     sky = h.find("Environment")["components"][0]
     h.trigger(G + "/Events/AtmoXfade",
@@ -237,8 +254,7 @@ def place(h):
     h.drop(jump, "FaderObject")
     h.find(jump + "/LightScareJump").update({"active": False, "components": [point_light([1, 0.15, 0.1, 1], 2.5, 6)]})
     fig = h.find(jump + "/ScareJump")
-    fig.update({"active": False, "position": [0, -1.1, 1.0], "rotation": [0, 180, 0], "children": [figure("walker",
-                                                                                                         (0.06, 0.05, 0.045, 1))]})
+    fig.update({"active": False, "position": [0, -1.1, 1.0], "rotation": [0, 180, 0], "children": [figure("monster", "Monster")]})
     jt = h.trigger(jump, {"type": "ScareJump_Stairs", "shockaudio": clip("stinger"), "LightScareJump": "./LightScareJump",
                           "ScareJump": "./ScareJump", "FaderObject": "MainCamera/fader", "colourPicker": [0, 0, 0, 1],
                           "Character": "Player", "X": "./X"}, extra=[source()])
@@ -254,9 +270,10 @@ def place(h):
     # --- The corridor's scares ------------------------------------------------------------------
     h.trigger(CORR + "/Trig", {"type": "Trig", "scare": "./scare", "scareSound": clip("scream")},
                      extra=[source()])
-    # Trig switches the renderer of its scare itself: the figure is one mesh on the scare object.
-    h.find(CORR + "/Trig/scare").update({"position": [0, -1.1, 6], "rotation": [0, 180, 0],
-                                        "components": mesh("meshes/walker.json", lit([0.06, 0.05, 0.045, 1]))})
+    # Trig switches the renderer of its scare itself: the figure is the merged model on the scare object.
+    scare = h.find(CORR + "/Trig/scare")
+    scare.pop("components", None)
+    scare.update(figure("monster", "Monster"), name="scare", position=[0, -1.1, 6], rotation=[0, 180, 0])
     h.trigger(CORR + "/truesound", {"type": "truesound", "start_sound": clip("whispers"), "final_sound": clip("scream"),
                                     "source_one": {"path": ".", "index": 0}, "source_two": {"path": ".", "index": 1},
                                     "gameover": clip("bell_toll"), "gamesource": {"path": ".", "index": 2}, "me": "."},
@@ -278,18 +295,20 @@ def place(h):
     h.trigger(CORR + "/balls_activator", {"type": "balls_activator", "balls": "./balls"})
     balls = h.find(CORR + "/balls_activator/balls")
     balls["position"] = [0, -1.1, 3]
-    balls["children"] = [{"name": "ball_%d" % i, "position": p, "scale": [0.22, 0.22, 0.22],
-                          "components": mesh("sphere", lit([0.55, 0.06, 0.05, 1]))}
-                         for i, p in enumerate([[-0.7, 0.11, 0], [0.2, 0.11, 0.6], [0.8, 0.11, -0.3], [-0.2, 0.11, 1.2]])]
+    balls["children"] = [prop("ball", p, r, name="ball_%d" % i)
+                         for i, (p, r) in enumerate([([-0.7, 0, 0], 20), ([0.2, 0, 0.6], 75), ([0.8, 0, -0.3], 140),
+                                                     ([-0.2, 0, 1.2], 250)])]
     h.trigger(CORR + "/skull_fall", {"type": "skull_fall", "Skull": "./Skull", "balls": CORR + "/balls_activator/balls"})
-    h.fill(CORR + "/skull_fall/Skull", [{"type": "RigidBody", "mass": 1.5},
-                                        {"type": "BoxCollider"}] + mesh("sphere", lit([0.82, 0.78, 0.68, 1])),
-           scale=[0.22, 0.26, 0.24], position=[0.75, 1.6, 1.0])
+    skull = h.fill(CORR + "/skull_fall/Skull", [{"type": "RigidBody", "mass": 1.5},
+                                                {"type": "BoxCollider", "size": [0.22, 0.26, 0.24]}],
+                   position=[0.75, 1.6, 1.0], rotation=[0, 160, 0])
+    skull.pop("scale", None)
+    skull["children"] = [prop("skull", (0, -0.13, 0), scale=1.2, collider="collider_skull")]
     mon = CORR + "/monster_house1_initializer"
     h.trigger(mon, {"type": "monster_house1_initializer", "monster": "./monster"})
     h.fill(mon + "/monster", [{"type": "EnemyMove", "Player": "Player", "MoveSpeed": 2, "MinDist": 1, "MaxDist": 2,
                                 "monsterinit": mon}], rotation=[0, 180, 0],
-           children=[figure("walker", (0.06, 0.05, 0.045, 1), head=False)])
+           children=[figure("monster", "Monster", merge=False)])
     fd = CORR + "/final_door"
     h.find(fd + "/Door").update(door("Door", [0, 0.007, 0.7], 1.223, 2.214))
     h.fill(fd + "/Message", [{"type": "TextElement",
@@ -306,45 +325,42 @@ def place(h):
     tv = "House/TvRoom/Events/tvactivator"
     h.trigger(tv, {"type": "TvController", "stati": "./stati", "musicbox": "House/MusicBoxRoomB/Events/musicbox"})
     stati = h.find(tv + "/stati")
+    # Over the television's screen: the set stands turned the other way round (its front is +z).
     stati.update({"position": [-6.2, -1.1, 0], "rotation": [0, -90, 0], "children": [
-        {"name": "Picture", "position": [0, 1.07, -0.31], "scale": [0.72, 0.54, 1], "components": [
+        {"name": "Picture", "position": [0.08, 0.72, -0.389], "scale": [0.62, 0.5, 1], "components": [
             {"type": "MeshFilter", "mesh": "quad"},
             {"type": "MeshRenderer", "cast_shadows": False, "material": {
                 "kind": "unlit", "fog": False, "colors": {"_Color": [0.85, 0.9, 0.95, 1]},
                 "textures": {"_MainTex": {"texture": {"procedural": "noise", "size": 128}, "scale": [2, 2]}}}}]},
-        {"name": "Glow", "position": [0, 1.1, -0.9], "components": [point_light([0.7, 0.8, 1, 1], 1.4, 4),
+        {"name": "Glow", "position": [0, 0.75, -0.9], "components": [point_light([0.7, 0.8, 1, 1], 1.4, 4),
                                                                      {"type": "flicker/Flashlight", "batteryPower": 0.5}]},
         {"name": "hiss", "components": [source("static", 0.4, loop=True, awake=True)]}]})
     props = h.find("House/TvRoom/Props")
-    h.child(props, {"name": "Television", "position": [-10.2, 0.1, 20.5], "rotation": [0, -90, 0], "children": [
-        {"name": "Stand", "position": [0, 0.35, 0], "scale": [1.2, 0.7, 0.6], "components": mesh("box", lit(
-            [0.22, 0.15, 0.11, 1], texture="wood")) + [{"type": "BoxCollider"}]},
-        {"name": "Cabinet", "position": [0, 1.05, 0], "scale": [0.9, 0.7, 0.6], "components": mesh("box", lit(
-            [0.08, 0.08, 0.08, 1]))},
-        {"name": "Screen", "position": [0, 1.07, -0.305], "scale": [0.72, 0.54, 1], "components": mesh("quad", lit(
-            [0.05, 0.06, 0.06, 1]))}]})
-    for path in ("House/MusicBoxRoomA/Events/mbsa", "House/MusicBoxRoomB/Events/mbsb", "House/MusicBoxRoomB/Events/musicbox"):
+    # The set stands on its legs facing the room; its collider is the model's own box.
+    h.child(props, prop("television", (-10.2, 0.1, 20.5), 90, 1.6, name="Television"))
+    # The music boxes stand on the dresser, the table and the shelves (tools/furnish_house.py), facing
+    # the way the player comes in; each plays its model's clip (the lid, the dancer) while it is on.
+    for path, pos, rot in (("House/MusicBoxRoomA/Events/mbsa", [-9, 1.0, 26.9], 180),
+                           ("House/MusicBoxRoomB/Events/mbsb", [-6.5, 0.85, 30.5], 90),
+                           ("House/MusicBoxRoomB/Events/musicbox", [-11.5, 1.9, 29.2], 90)):
         box = h.find(path)
-        box["components"] = mesh("box", lit([0.3, 0.18, 0.1, 1], texture="wood"))
-        box["scale"] = [0.3, 0.2, 0.22]
+        box.pop("components", None)
+        box.update({"position": pos, "rotation": [0, rot, 0], "scale": [1.3, 1.3, 1.3],
+                    "model": "models/music_box.glb", "set": [{"object": "MusicBox/collider_box", "active": False}]})
         h.fill(path + "/musicbox_start", [source(volume=0.8), {"type": "musicbox_start", "source": ".",
-                                                               "sound": clip("musicbox")}],
-               scale=[1 / 0.3, 1 / 0.2, 1 / 0.22])
+                                                               "sound": clip("musicbox")}])
+        h.find(path + "/musicbox_start").pop("scale", None)
     h.trigger("House/MusicBoxRoomA/Events/stop_musicbox",
               {"type": "stop_musicbox", "musicbox": "House/MusicBoxRoomA/Events/mbsa"})
     h.fill("House/BabyRoom/Events/room", [point_light([0.8, 0.25, 0.2, 1], 1.0, 6)])
-    h.fill("House/BabyRoom/Events/Baby", [source("baby_crying", 0.8, loop=True, awake=True)],
-           children=[{"name": "cradle", "position": [0, -0.55, 0], "scale": [0.6, 0.5, 1.0],
-                      "components": mesh("box", lit([0.55, 0.5, 0.45, 1], texture="wood")) + [{"type": "BoxCollider"}]},
-                     {"name": "blanket", "position": [0, -0.25, 0], "scale": [0.45, 0.12, 0.7],
-                      "components": mesh("box", lit([0.7, 0.66, 0.72, 1]))}])
+    # The crying comes from the crib (House/BabyRoom/Props/Crib).
+    h.fill("House/BabyRoom/Events/Baby", [source("baby_crying", 0.8, loop=True, awake=True)], children=[])
 
     key = h.find(KEYR + "/key")
     key.pop("scale", None)
     key["components"] = [point_light([1, 0.85, 0.45, 1], 0.8, 3)]
     # On the key room's desk.
-    h.child(key, {"name": "shape", "position": [0, -0.06, 0], "scale": [0.06, 0.02, 0.22],
-                  "components": mesh("box", lit([0.85, 0.68, 0.25, 1], [0.25, 0.2, 0.05, 1]))})
+    h.child(key, prop("key", (0, -0.07, 0), 30, 1.5, name="shape", collider="collider_key"))
     h.find(KEYR + "/key/key_obtained")["trigger_size"] = [2, 1.6, 2]
     h.trigger(KEYR + "/key/key_obtained", {
         "type": "key_obtained", "message": KEYR + "/key/message", "me": KEYR + "/key", "heartbeath": KEYR + "/heartbeath",
@@ -369,19 +385,26 @@ def place(h):
     sp = BEYOND + "/activate_spiders"
     spiders = h.find(sp + "/spiders")
     spiders["active"] = False
-    spiders["children"] = [{"name": "spider_%d" % i, "position": p, "rotation": [0, r, 0], "scale": [0.5, 0.5, 0.5],
-                            "components": mesh("meshes/spider.json", lit([0.04, 0.035, 0.03, 1]))}
+    # The little ones lie still on the floor (merged: a walking spider is two dozen draws).
+    spiders["children"] = [prop("spider", p, r, 1.1, "spider_%d" % i, "collider_body")
                            for i, (p, r) in enumerate([([-1.2, 0, 0], 160), ([0.6, 0, -0.5], 200), ([1.5, 0, 0.8], 185),
                                                         ([-0.3, 0, 1.1], 175)])]
     for n in ("a", "b"):
         g = h.find(sp + "/" + n)
         g["rotation"] = [0, 180, 0]
-        g["scale"] = [2.2, 2.2, 2.2]
+        g["scale"] = [1.5, 1.5, 1.5]
+        # The model's walk cycle, slow while it creeps up, at full pace once "Walk" is set on reaching
+        # the player.
+        walk = {"model": "models/giant_spider.glb", "animation": "Walk"}
+        g["model"] = "models/giant_spider.glb"
+        g["set"] = [{"object": "Spider/collider_body", "active": False},
+                    {"object": ".", "component": "Animator", "fields": {"states": [
+                        {"name": "Idle", "clip": walk, "speed": 0.5, "on": {"Walk": "Walk"}},
+                        {"name": "Walk", "clip": walk, "speed": 1.4, "blend": 0.3}]}}]
         g["components"] = [
-            {"type": "Animator", "states": [{"name": "Idle", "on": {"Walk": "Walk"}}, {"name": "Walk"}]},
             {"type": "spider_move", "Player": "Player", "MoveSpeed": 1, "MinDist": 2, "MaxDist": 3,
              "FaderObject": "MainCamera/spiderFader", "anim": "."}]
-        g["children"] = [{"name": "Body", "components": mesh("meshes/spider.json", lit([0.05, 0.04, 0.035, 1]))}]
+        g["children"] = []
     h.trigger(sp, {"type": "activate_spiders", "a": "./a", "b": "./b", "spiders": ["./spiders"],
                    "sound": clip("spiders_scuttle"), "source": {"path": ".", "index": 0},
                    "soundambulance": clip("siren_distant"), "sourceambulance": {"path": ".", "index": 1}},

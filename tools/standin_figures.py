@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the primitive stand-in figures of the enemies as mesh files under assets/meshes/:
-a tall thin stalker (stalker_body and its pale faceless head stalker_head), a low many-legged
-spider and a hunched walker. Each figure is built from boxes and beams with flat normals, feet
-at y = 0 and facing +z, so a real model with the same pivot drops in by changing the mesh path.
+"""Writes the primitive stand-in figure of the stalker as mesh files under assets/meshes/: a tall
+thin body (stalker_body) and its pale faceless head (stalker_head), built from boxes and beams with
+flat normals, feet at y = 0 and facing +z, so a real model with the same pivot drops in by changing
+the mesh path. (The house uses the models of assets/models/.)
 
     python3 tools/standin_figures.py            # from the source folder
 """
@@ -87,49 +87,12 @@ def stalker():
     return body, head
 
 
-def spider():
-    """Low (0.45) and wide (1.6): a body, an abdomen and eight jointed legs."""
-    m = Mesh()
-    m.box([0, 0.3, 0.25], [0.42, 0.22, 0.45])                          # head and thorax
-    m.block([0, 0.36, -0.35], [[1, 0, 0], norm([0, 1, 0.35]), norm([0, -0.35, 1])], [0.3, 0.2, 0.38])  # abdomen
-    for s in (-1, 1):
-        for i, z in enumerate((0.42, 0.28, 0.14, 0.0)):
-            spread = (z - 0.2) * 1.6
-            knee = [s * 0.55, 0.45, z + spread * 0.3]
-            foot = [s * (0.8 - abs(i - 1.5) * 0.05), 0.0, z + spread]
-            m.beam([s * 0.18, 0.3, z], knee, 0.05)
-            m.beam(knee, foot, 0.04)
-    for s in (-1, 1):
-        m.beam([s * 0.08, 0.26, 0.46], [s * 0.1, 0.12, 0.6], 0.04)     # fangs
-    return m
-
-
-def walker():
-    """A hunched walker (1.6 high at the back): bent legs, a torso leaning far forward, the head
-    low in front and arms hanging to the ground."""
-    m = Mesh()
-    for x in (-0.16, 0.16):
-        m.beam([x, 0.0, 0.05], [x, 0.5, 0.15], 0.15)                   # shins
-        m.beam([x, 0.5, 0.15], [x * 0.8, 0.95, -0.05], 0.17)           # thighs
-        m.box([x, 0.04, 0.12], [0.16, 0.08, 0.3])                      # feet
-    m.beam([0, 0.95, -0.08], [0, 1.45, 0.35], 0.42, 0.3)               # torso, leaning forward
-    m.box([0, 1.5, -0.02], [0.3, 0.16, 0.26])                          # hump
-    m.beam([0, 1.45, 0.38], [0, 1.38, 0.55], 0.1)                      # neck
-    m.box([0, 1.34, 0.66], [0.22, 0.24, 0.24])                         # head, hung low
-    for s in (-1, 1):
-        m.beam([s * 0.26, 1.42, 0.3], [s * 0.34, 0.85, 0.5], 0.1)      # upper arms
-        m.beam([s * 0.34, 0.85, 0.5], [s * 0.32, 0.3, 0.55], 0.08)     # forearms, hanging low
-    return m
-
-
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "meshes")
     os.makedirs(out, exist_ok=True)
     body, head = stalker()
     body.write(os.path.join(out, "stalker_body.json"), "stalker_body")
     head.write(os.path.join(out, "stalker_head.json"), "stalker_head")
-    spider().write(os.path.join(out, "spider.json"), "spider")
-    walker().write(os.path.join(out, "walker.json"), "walker")
 
 
 if __name__ == "__main__":

@@ -13,4 +13,5 @@ for i in range(14):
     r = random.uniform(0.25, 0.4)
     lib.sphere("Clump%d" % i, r, (x, y, r * 0.75 + (random.uniform(0, 0.3) if i else 0.0)), leaves if i % 2 else leaves2, root,
                scale=(1, 1, 0.8), segments=8)
+lib.share_materials()
 lib.export()

@@ -114,6 +114,26 @@ def vertex_colors(obj, fn):
             layer.data[li].color = (*fn(obj.matrix_world @ v), 1.0)
 
 
+def share_materials():
+    """Lets meshes whose materials differ only in colour share one white material, each keeping its
+    colour as vertex colours: a merged model then draws once per kind of surface (roughness,
+    metallic), not once per colour. Emissive materials and meshes already painted keep theirs."""
+    shared = {}
+    for obj in list(bpy.data.objects):
+        if obj.type != "MESH" or obj.name.startswith("collider_") or not obj.data.materials:
+            continue
+        m = obj.data.materials[0]
+        bsdf = m.node_tree.nodes["Principled BSDF"]
+        if any(bsdf.inputs["Emission"].default_value[:3]) or obj.data.color_attributes:
+            continue
+        key = (round(bsdf.inputs["Roughness"].default_value, 3), round(bsdf.inputs["Metallic"].default_value, 3))
+        if key not in shared:
+            shared[key] = material("surface_%g_%g" % key, (1, 1, 1), key[0], key[1])
+        rgb = tuple(bsdf.inputs["Base Color"].default_value[:3])
+        vertex_colors(obj, lambda p, rgb=rgb: rgb)
+        obj.data.materials[0] = shared[key]
+
+
 def key_pose(obj, frame, loc=None, rot=None):
     if loc is not None:
         obj.location = loc

@@ -15,6 +15,7 @@ for x in (-w / 2, w / 2):
     lib.box("Side", (0.07, 0.05, h + 0.14), (x, -0.01, h / 2 + 0.05), gilt, root, bevel=0.01)
 for z in (0.05 - 0.0, h + 0.05):
     lib.box("Rail", (w + 0.14, 0.05, 0.07), (0, -0.01, z), gilt, root, bevel=0.01)
-lib.sphere("Face", 0.1, (0, -0.012, 0.58), face, root, scale=(0.8, 0.05, 1.1))
-lib.sphere("Shoulders", 0.2, (0, -0.012, 0.22), cloth, root, scale=(1.2, 0.05, 0.6))
+lib.sphere("Face", 0.1, (0, -0.012, 0.58), face, root, scale=(0.8, 0.05, 1.1), segments=12)
+lib.sphere("Shoulders", 0.2, (0, -0.012, 0.22), cloth, root, scale=(1.2, 0.05, 0.6), segments=12)
+lib.share_materials()
 lib.export()

@@ -24,4 +24,5 @@ for i in range(5):
             x += t + 0.005
 lib.cylinder("Jar", 0.05, 0.15, (0.36, 0, 0.52 + 0.075), lib.material("glass", (0.2, 0.25, 0.2), 0.1), root, verts=12)
 lib.collider("case", (0.99, 0.36, 1.82), (0, 0, 0.91), root)
+lib.share_materials()
 lib.export()

@@ -23,7 +23,7 @@ lib.box("Tie", (0.045, 0.025, 0.34), (0, -0.19, 1.8), tie, root)
 # Arms hang to the knees, hands pale and long.
 for side, x in (("L", 0.27), ("R", -0.27)):
     lib.cylinder("Arm" + side, 0.05, 1.0, (x, 0, 1.5), suit, root, verts=12, rot=(0, 3 if x > 0 else -3, 0))
-    lib.sphere("Hand" + side, 0.06, (x * 1.05, 0, 0.93), skin, root, scale=(0.6, 0.8, 1.9))
+    lib.sphere("Hand" + side, 0.06, (x * 1.05, 0, 0.93), skin, root, scale=(0.6, 0.8, 1.9), segments=10)
 # Neck and a smooth, featureless head.
 lib.cylinder("Neck", 0.05, 0.14, (0, 0, 2.08), skin, root, verts=12)
 lib.sphere("Head", 0.13, (0, 0, 2.26), skin, root, scale=(0.9, 0.95, 1.3), segments=24)

@@ -18,4 +18,5 @@ for side, x in (("L", -0.54), ("R", 0.54)):
     lib.box("Inset" + side, (0.4, 0.01, 1.4), (d * 0.27, -0.034, 0.95), panel, hinge, bevel=0.01)
     lib.cylinder("Handle" + side, 0.01, 0.14, (d * 0.5, -0.05, 0.95), brass, hinge, verts=8)
 lib.collider("body", (1.1, 0.6, 2.05), (0, 0, 1.02), root)
+lib.share_materials()
 lib.export()
