@@ -49,6 +49,8 @@ public:
 
     void on_create() override;
     void on_frame() override;
+    /// Leaves the pause prompt for play, as any key there does; nothing outside the prompt.
+    void resume();
 
     static constexpr auto fields = std::tuple{
         field("debugGameState", &MainGame::debugGameState),
@@ -62,6 +64,7 @@ public:
         field("ambientLightIntens", &MainGame::ambientLightIntens),
         field("ambientLightMax", &MainGame::ambientLightMax),
         field("flashlightSounds", &MainGame::flashlightSounds)};
+    static constexpr auto operations = std::tuple{operation("resume", &MainGame::resume)};
 
 private:
     void playerMainControl();
