@@ -120,7 +120,7 @@ private:
     std::optional<SceneEntry> pending_;
     std::vector<std::shared_ptr<SceneLoad>> async_;
     int failures_ = 0;
-    double build_ms_ = 4;
+    double build_ms_ = 2;
     int build_objects_ = 0;
 };
 

@@ -9,9 +9,7 @@
 
 #include "core/GameGlobals.h"
 #include "core/HUDDisplay.h"
-#include "platform/app/register_all.h"
-#include "platform/app/runner.h"
-#include "tests/support/test_world.h"
+#include "tests/frontend/frontend_fixture.h"
 
 namespace dh::test {
 namespace {
@@ -28,7 +26,6 @@ struct PauseRun {
 /// ([x, y] in screen pixels from the top left of 1280 x 720), one every 0.3 s from 2.5 s on,
 /// when the fade-in is over.
 PauseRun run_play(const std::vector<json>& steps, double seconds) {
-    register_all();
     TempDir dir;
     json timeline = json::array();
     double t = 2.5;
@@ -45,21 +42,10 @@ PauseRun run_play(const std::vector<json>& steps, double seconds) {
         }
         t += 0.3;
     }
-    std::ofstream(dir / "input.json") << timeline.dump();
-    RunOptions o;
-    o.scene = "1";
-    o.seconds = seconds;
-    o.dt = 0.02;
-    o.input = dir / "input.json";
-    o.prefs = dir / "prefs.json";
-    o.trace = dir / "trace.jsonl";
-    o.data = source_dir();
-    o.watch = {"Main:MainGame.debugGameState"};
     PauseRun r;
-    r.status = run(o);
-    std::ifstream in(dir / "trace.jsonl");
-    for (std::string line; std::getline(in, line);) {
-        json e = json::parse(line);
+    std::vector<json> trace;
+    r.status = run_timeline(dir, "1", timeline, seconds, trace, {"Main:MainGame.debugGameState"});
+    for (const json& e : trace) {
         if (e["event"] == "control" && e["action"] == "click") r.clicked.push_back(e["object"]);
         if (e["event"] == "watch" && e["value"].is_string() && (r.states.empty() || r.states.back() != e["value"]))
             r.states.push_back(e["value"]);
