@@ -3,6 +3,7 @@
 #include "core/HUDDisplay.h"
 #include "platform/physics/character_body.h"
 #include "platform/render/light.h"
+#include "platform/render/ui/ui_system.h"
 
 namespace dh::core {
 
@@ -58,6 +59,10 @@ void MainGame::on_frame() {
     case MainGameState::PAUSE: {
         HUDDisplay& hud = *GameGlobals::hudDisplay;
         hud.showPause = true;
+        // Keys and presses that worked the prompt's on-screen controls (moving the focus,
+        // confirming, a back control, a click) are theirs alone.
+        const UiSystem* ui = UiSystem::find(world());
+        if (ui && ui->took_input()) break;
         // Escape is tested first: it always quits from the pause prompt.
         if (input().key_down(Key::Escape)) {
             time().set_scale(1);
@@ -66,11 +71,7 @@ void MainGame::on_frame() {
             hud.fadeScreenValue = 1;
             GameGlobals::mainGameState = MainGameState::END;
         } else if (input().any_key_down()) {
-            time().set_scale(1);
-            hud.showPause = false;
-            GameGlobals::playerDisabled = false;
-            GameGlobals::mainGameState = MainGameState::MAIN;
-            GameGlobals::player->set_active(true);
+            resume();
         }
         break;
     }
@@ -115,6 +116,15 @@ void MainGame::on_frame() {
         break;
     }
     debugGameState = GameGlobals::mainGameState;
+}
+
+void MainGame::resume() {
+    if (GameGlobals::mainGameState != MainGameState::PAUSE) return;
+    time().set_scale(1);
+    GameGlobals::hudDisplay->showPause = false;
+    GameGlobals::playerDisabled = false;
+    GameGlobals::mainGameState = MainGameState::MAIN;
+    GameGlobals::player->set_active(true);
 }
 
 void MainGame::playerMainControl() {

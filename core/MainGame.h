@@ -52,6 +52,8 @@ public:
     /// The flashlight switch of the F key, for a control (the phone-VR viewer's button); it acts
     /// only during play, as the key does.
     void switchFlashlight();
+    /// Leaves the pause prompt for play, as any key there does; nothing outside the prompt.
+    void resume();
 
     static constexpr auto fields = std::tuple{
         field("debugGameState", &MainGame::debugGameState),
@@ -65,7 +67,8 @@ public:
         field("ambientLightIntens", &MainGame::ambientLightIntens),
         field("ambientLightMax", &MainGame::ambientLightMax),
         field("flashlightSounds", &MainGame::flashlightSounds)};
-    static constexpr auto operations = std::tuple{operation("switchFlashlight", &MainGame::switchFlashlight)};
+    static constexpr auto operations = std::tuple{operation("switchFlashlight", &MainGame::switchFlashlight),
+                                                  operation("resume", &MainGame::resume)};
 
 private:
     void playerMainControl();

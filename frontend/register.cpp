@@ -11,6 +11,7 @@
 #include "frontend/hide_self.h"
 #include "frontend/main_menu_controlle.h"
 #include "frontend/menu_input.h"
+#include "frontend/pause_menu.h"
 #include "frontend/play_hints.h"
 #include "frontend/screen_resolution.h"
 #include "frontend/settings_applier.h"
@@ -34,6 +35,7 @@ void register_kinds() {
     r.add<screen_resolution>("screen_resolution");
     r.add<play_hints>("play_hints");
     r.add<menu_input>("menu_input");
+    r.add<pause_menu>("pause_menu");
     r.add<settings_applier>("settings_applier");
     r.add<settings_panel>("settings_panel");
 }

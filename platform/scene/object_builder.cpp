@@ -1,7 +1,11 @@
 #include "platform/scene/object_builder.h"
 
 #include <algorithm>
+#include <coroutine>
+#include <exception>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
@@ -20,6 +24,58 @@ constexpr std::size_t kMaxNesting = 8;
 
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                    "components", "children"};
+
+/// A part of a build that can stop between two objects: a coroutine started when it is awaited
+/// (or driven by `ObjectBuilder::step`); a stop returns to the driver, which later resumes the
+/// innermost part where it stopped. An exception ends each part up to the driver.
+class BuildTask {
+public:
+    struct promise_type {
+        std::coroutine_handle<> caller;
+        std::exception_ptr error;
+        BuildTask get_return_object() { return BuildTask(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        auto final_suspend() noexcept {
+            struct Back {
+                bool await_ready() noexcept { return false; }
+                std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+                    return h.promise().caller ? h.promise().caller : std::noop_coroutine();
+                }
+                void await_resume() noexcept {}
+            };
+            return Back{};
+        }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    BuildTask(BuildTask&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    BuildTask& operator=(BuildTask&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    ~BuildTask() {
+        if (h_) h_.destroy();
+    }
+    Handle handle() const { return h_; }
+
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> caller) noexcept {
+        h_.promise().caller = caller;
+        return h_;
+    }
+    void await_resume() const {
+        if (h_.promise().error) std::rethrow_exception(h_.promise().error);
+    }
+
+private:
+    explicit BuildTask(Handle h) : h_(h) {}
+    Handle h_;
+};
 
 std::string list_keys(const std::vector<std::string>& keys) {
     std::string out;
@@ -42,6 +98,7 @@ constexpr std::size_t kMaxObjects = 100'000;
 constexpr int kMaxChildDepth = 100;
 
 struct ObjectBuilder::Pass {
+    Pass(World& w, Scene& s) : world(w), scene(s) {}
     World& world;
     Scene& scene;
     std::vector<std::unique_ptr<File>> files;
@@ -49,6 +106,30 @@ struct ObjectBuilder::Pass {
     std::vector<std::string> source_chain;  // object sources being built, outermost first
     std::size_t objects = 0;                 // objects described so far
     int child_depth = 0;                     // how deep the object being built nests
+    const std::function<bool()>* pause = nullptr;  // asked before each object but a step's first
+    bool step_has_object = false;            // this step has begun an object
+    std::coroutine_handle<> resume_at;       // where a stopped step goes on
+    std::optional<BuildTask> running;        // the build that `step` drives
+
+    /// Before each object: a stepped build may stop here until its next step.
+    auto pause_point() {
+        struct Stop {
+            Pass& pass;
+            bool await_ready() const {
+                if (!pass.pause || !std::exchange(pass.step_has_object, true)) return true;
+                return !(*pass.pause)();
+            }
+            void await_suspend(std::coroutine_handle<> h) { pass.resume_at = h; }
+            void await_resume() const {}
+        };
+        return Stop{*this};
+    }
+
+    /// Runs a part of the build to its end at once.
+    static void finish(BuildTask task) {
+        task.handle().resume();
+        task.await_resume();
+    }
 
     File& open(std::string label, const ObjectList* scope) {
         files.push_back(std::make_unique<File>(File{label, scope, FieldReader(nullptr, world.assets(), label)}));
@@ -152,7 +233,8 @@ struct ObjectBuilder::Pass {
         return found;
     }
 
-    SceneObject& build_object(File& f, SceneObject* parent, const json& j, const std::string& pointer) {
+    BuildTask build_object(File& f, SceneObject* parent, const json& j, const std::string& pointer) {
+        co_await pause_point();
         if (!j.is_object()) fail(f, pointer, "an object description must be a JSON object");
         std::string source = source_key(f, j, pointer);
         std::vector<std::string> allowed(std::begin(kObjectKeys), std::end(kObjectKeys));
@@ -169,7 +251,7 @@ struct ObjectBuilder::Pass {
             fail(f, pointer, "children nested more than " + std::to_string(kMaxChildDepth) + " deep");
         auto owned = std::make_unique<SceneObject>(scene, name);
         SceneObject& o = *owned;
-        if (!source.empty()) build_instance(f, o, source, j, pointer);
+        if (!source.empty()) co_await build_instance(f, o, source, j, pointer);
         apply_header(f, o, j, pointer);
         if (j.contains("components")) {
             if (!j["components"].is_array()) fail(f, pointer + "/components", "expected a list");
@@ -180,16 +262,16 @@ struct ObjectBuilder::Pass {
             if (!j["children"].is_array()) fail(f, pointer + "/children", "expected a list");
             ++child_depth;
             for (std::size_t i = 0; i < j["children"].size(); ++i)
-                build_object(f, &o, j["children"][i], pointer + "/children/" + std::to_string(i));
+                co_await build_object(f, &o, j["children"][i], pointer + "/children/" + std::to_string(i));
             --child_depth;
         }
-        if (parent) return parent->adopt(std::move(owned));
-        return scene.adopt_root(std::move(owned));
+        if (parent) parent->adopt(std::move(owned));
+        else scene.adopt_root(std::move(owned));
     }
 
     /// The instance's objects come from the source's document, built as children of `o` with
     /// paths that start from them; then the instance's own `set` overrides them.
-    void build_instance(File& f, SceneObject& o, const std::string& key, const json& j, const std::string& pointer) {
+    BuildTask build_instance(File& f, SceneObject& o, const std::string& key, const json& j, const std::string& pointer) {
         std::shared_ptr<const ObjectSource> source;
         try {
             source = world.assets().load_source(key, j[key]);
@@ -209,7 +291,7 @@ struct ObjectBuilder::Pass {
                            &o.children());
         if (!source->doc.is_object()) fail(inner, "", "expected a JSON object");
         check_keys(inner, source->doc, "", {"name", "objects", "components", "add", "set"});
-        build_body(inner, &o, source->doc);
+        co_await build_body(inner, &o, source->doc);
         if (source->doc.contains("components")) {
             const json& comps = source->doc["components"];
             if (!comps.is_array()) fail(inner, "/components", "expected a list");
@@ -220,11 +302,11 @@ struct ObjectBuilder::Pass {
     }
 
     /// `objects`, `add` and `set` of a document, in that order; objects go under `parent`.
-    void build_body(File& f, SceneObject* parent, const json& doc) {
+    BuildTask build_body(File& f, SceneObject* parent, const json& doc) {
         if (doc.contains("objects")) {
             if (!doc["objects"].is_array()) fail(f, "/objects", "expected a list of objects");
             for (std::size_t i = 0; i < doc["objects"].size(); ++i)
-                build_object(f, parent, doc["objects"][i], "/objects/" + std::to_string(i));
+                co_await build_object(f, parent, doc["objects"][i], "/objects/" + std::to_string(i));
         }
         if (doc.contains("add")) {
             if (!doc["add"].is_array()) fail(f, "/add", "expected a list");
@@ -239,7 +321,7 @@ struct ObjectBuilder::Pass {
                     under = find_object_path(roots(f), a["parent"].get<std::string>());
                     if (!under) fail(f, p + "/parent", "no object at path \"" + a["parent"].get<std::string>() + "\"");
                 }
-                build_object(f, under, a["object"], p + "/object");
+                co_await build_object(f, under, a["object"], p + "/object");
             }
         }
         if (doc.contains("set")) apply_sets(f, f.scope, nullptr, doc["set"], "/set");
@@ -281,7 +363,7 @@ struct ObjectBuilder::Pass {
         }
     }
 
-    void build_document(const json& doc, const std::string& label, const fs::path& dir, int depth) {
+    BuildTask build_document(const json& doc, const std::string& label, const fs::path& dir, int depth) {
         File& f = open(label, nullptr);
         if (!doc.is_object()) fail(f, "", "a scene file must hold a JSON object");
         check_keys(f, doc, "", {"name", "base", "objects", "add", "set"});
@@ -290,12 +372,12 @@ struct ObjectBuilder::Pass {
             fs::path base = dir / doc["base"].get<std::string>();
             std::error_code ec;
             if (!fs::exists(base, ec)) fail(f, "/base", "base scene " + base.string() + " does not exist");
-            build_file(base, depth + 1);
+            co_await build_file(base, depth + 1);
         }
-        build_body(f, nullptr, doc);
+        co_await build_body(f, nullptr, doc);
     }
 
-    void build_file(const fs::path& file, int depth) {
+    BuildTask build_file(const fs::path& file, int depth) {
         std::error_code ec;
         fs::path canonical = fs::weakly_canonical(file, ec);
         if (ec) throw SceneError(file.string() + ": " + ec.message());
@@ -303,23 +385,47 @@ struct ObjectBuilder::Pass {
         if (depth > 8) throw SceneError(file.string() + ": variant chain is deeper than 8 files");
         // A background load may have read and parsed the file already.
         const json* read_ahead = world.assets().prefetched_json(file);
-        build_document(read_ahead ? *read_ahead : read_json_file(file), file.string(), file.parent_path(), depth);
+        if (read_ahead) {
+            co_await build_document(*read_ahead, file.string(), file.parent_path(), depth);
+        } else {
+            const json doc = read_json_file(file);
+            co_await build_document(doc, file.string(), file.parent_path(), depth);
+        }
     }
 };
 
-ObjectBuilder::ObjectBuilder(World& world, Scene& scene) : pass_(std::make_unique<Pass>(Pass{world, scene, {}, {}, {}})) {}
+ObjectBuilder::ObjectBuilder(World& world, Scene& scene) : pass_(std::make_unique<Pass>(world, scene)) {}
 ObjectBuilder::~ObjectBuilder() = default;
 
-void ObjectBuilder::build_file(const fs::path& file) { pass_->build_file(file, 0); }
+void ObjectBuilder::build_file(const fs::path& file) { Pass::finish(pass_->build_file(file, 0)); }
+
+void ObjectBuilder::start_file(const fs::path& file) {
+    pass_->running.emplace(pass_->build_file(file, 0));
+    pass_->resume_at = pass_->running->handle();
+}
+
+bool ObjectBuilder::step(const std::function<bool()>& pause) {
+    if (!pass_->running) return true;
+    pass_->pause = &pause;
+    // A stopped step goes on with the object it stopped before: that is this step's first.
+    pass_->step_has_object = pass_->resume_at != pass_->running->handle();
+    pass_->resume_at.resume();  // back here when the build stops or is over
+    pass_->pause = nullptr;
+    if (!pass_->running->handle().done()) return false;
+    BuildTask done = std::move(*pass_->running);
+    pass_->running.reset();
+    done.await_resume();
+    return true;
+}
 
 void ObjectBuilder::build_document(const json& doc, const std::string& label, const fs::path& dir) {
-    pass_->build_document(doc, label, dir, 0);
+    Pass::finish(pass_->build_document(doc, label, dir, 0));
 }
 
 void ObjectBuilder::build_list(const json& objects, const std::string& label) {
     File& f = pass_->open(label, nullptr);
     if (!objects.is_array()) Pass::fail(f, "", "expected a list of objects");
-    for (std::size_t i = 0; i < objects.size(); ++i) pass_->build_object(f, nullptr, objects[i], "/" + std::to_string(i));
+    for (std::size_t i = 0; i < objects.size(); ++i) Pass::finish(pass_->build_object(f, nullptr, objects[i], "/" + std::to_string(i)));
 }
 
 void ObjectBuilder::resolve() {

@@ -5,6 +5,7 @@
 // is two passes: every object and field first, then every reference once all objects exist.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ public:
 
     /// A scene file and its `base` chain (up to 8 files deep). Throws SceneError.
     void build_file(const std::filesystem::path& file);
+    /// The same in steps: `start_file` sets the build up, each `step` goes on with it until it
+    /// is over (true) or `pause`, asked before each object, says to stop there (false). The
+    /// objects, their order and their fields are those of `build_file`. Throws SceneError.
+    void start_file(const std::filesystem::path& file);
+    bool step(const std::function<bool()>& pause);
     /// A parsed scene document; `label` names it in messages and a `base` is looked up in `dir`.
     void build_document(const nlohmann::json& doc, const std::string& label, const std::filesystem::path& dir);
     /// A list of object descriptions, added at the scene root.

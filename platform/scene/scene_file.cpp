@@ -26,6 +26,22 @@ std::unique_ptr<Scene> build_scene(World& world, const fs::path& file, std::stri
     return scene;
 }
 
+SceneBuild::SceneBuild(World& world, const fs::path& file, std::string name, int index)
+    : scene_(std::make_unique<Scene>(world, std::move(name), file.string(), index)),
+      builder_(std::make_unique<ObjectBuilder>(world, *scene_)) {
+    builder_->start_file(file);
+}
+
+SceneBuild::~SceneBuild() = default;
+
+std::unique_ptr<Scene> SceneBuild::take() { return std::move(scene_); }
+
+bool SceneBuild::step(const std::function<bool()>& pause) {
+    if (!builder_->step(pause)) return false;
+    builder_->resolve();
+    return true;
+}
+
 std::unique_ptr<Scene> build_scene(World& world, const json& doc, const std::string& label, std::string name) {
     auto scene = std::make_unique<Scene>(world, std::move(name), label, -1);
     ObjectBuilder builder(world, *scene);

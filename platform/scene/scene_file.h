@@ -2,6 +2,7 @@
 // Reading scene files (the format is described in docs/scene-format.md).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,25 @@ nlohmann::json read_json_file(const std::filesystem::path& file);
 
 /// Builds a scene from its file, not yet running: no hook has run. Throws SceneError.
 std::unique_ptr<Scene> build_scene(World& world, const std::filesystem::path& file, std::string name, int index);
+
+class ObjectBuilder;
+
+/// The same build in steps, for a background load's frames: the objects, their order and their
+/// fields are those of `build_scene`.
+class SceneBuild {
+public:
+    SceneBuild(World& world, const std::filesystem::path& file, std::string name, int index);
+    ~SceneBuild();
+    /// Goes on with the build until it is over (true) or `pause`, asked before each object,
+    /// says to stop there (false). Throws SceneError.
+    bool step(const std::function<bool()>& pause);
+    /// The built scene, once `step` returned true.
+    std::unique_ptr<Scene> take();
+
+private:
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<ObjectBuilder> builder_;  // after the scene, so a build stopped half-way goes first
+};
 
 /// Builds a scene from a parsed document (`label` names it in messages; a "base" is looked up
 /// under the data root's scenes/). Throws SceneError.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <map>
@@ -99,6 +100,7 @@ SceneManager::~SceneManager() {
     for (auto& a : async_) {
         if (a->read_) a->read_->cancelled = true;
         a->read_.reset();
+        a->build_.reset();
         a->staged_.reset();
         if (!a->done_) a->error_ = a->entry_.file.string() + ": the load was cut short (the game closed)";
         a->done_ = true;
@@ -244,21 +246,33 @@ Scene* SceneManager::get_by_name(std::string_view name) const {
 bool SceneManager::set_active(Scene* scene) { return scene && scene == active_.get(); }
 
 void SceneManager::advance_read(SceneLoad& a) {
-    SceneRead& read = *a.read_;
-    const bool wait = world_.time().forced_frame_time().has_value();
-    if (!wait && read.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        const int found = read.files_found.load(std::memory_order_relaxed);
-        const int seen = read.files_seen.load(std::memory_order_relaxed);
-        a.progress_ = std::min(0.8f, 0.8f * static_cast<float>(seen) / static_cast<float>(std::max(found, 1)));
-        return;
-    }
-    read.done.get();
     AssetLibrary& assets = world_.assets();
-    for (auto& [file, doc] : read.docs) assets.add_prefetched_json(file, std::move(doc));
-    for (auto& [file, bytes] : read.files) assets.add_prefetched(file, std::move(bytes));
-    a.read_.reset();
+    const std::optional<double>& forced = world_.time().forced_frame_time();
+    if (a.read_) {
+        SceneRead& read = *a.read_;
+        if (!forced && read.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            const int found = read.files_found.load(std::memory_order_relaxed);
+            const int seen = read.files_seen.load(std::memory_order_relaxed);
+            a.progress_ = std::min(0.8f, 0.8f * static_cast<float>(seen) / static_cast<float>(std::max(found, 1)));
+            return;
+        }
+        read.done.get();
+        for (auto& [file, doc] : read.docs) assets.add_prefetched_json(file, std::move(doc));
+        for (auto& [file, bytes] : read.files) assets.add_prefetched(file, std::move(bytes));
+        a.read_.reset();
+        a.progress_ = 0.8f;
+    }
+    // The build: this frame's share of it, then the rest in the frames after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(build_ms_);
+    int objects = 1;  // asked before each object after the step's first
+    const std::function<bool()> pause = [&] {
+        if (forced) return build_objects_ > 0 && objects++ >= build_objects_;
+        return std::chrono::steady_clock::now() >= deadline;
+    };
     try {
-        a.staged_ = build(a.entry_);
+        if (!a.build_) a.build_ = std::make_shared<SceneBuild>(world_, a.entry_.file, a.entry_.name, a.entry_.index);
+        if (!a.build_->step(pause)) return;
+        a.staged_ = a.build_->take();
         a.progress_ = 0.9f;
         a.stage_ = 1;
     } catch (const SceneError& e) {
@@ -271,6 +285,7 @@ void SceneManager::advance_read(SceneLoad& a) {
         a.done_ = true;
         fail(a.error_);
     }
+    a.build_.reset();
     assets.clear_prefetched();
 }
 

@@ -22,10 +22,12 @@ struct SceneEntry {
 };
 
 struct SceneRead;
+class SceneBuild;
 
 /// A pending asynchronous load. Its scene file and the asset files it names are read and parsed
 /// on a worker thread while frames go on (progress climbs towards 0.8); the scene is then built
-/// on the frame loop from what was read. While activation is held, progress stops at exactly
+/// on the frame loop from what was read, a share of each frame at a time (progress 0.8 meanwhile;
+/// see SceneManager::set_build_budget). While activation is held, progress stops at exactly
 /// 0.9f once the scene is built; when activation is allowed the scene replaces the running one
 /// at the end of that frame, done becomes true and progress 1. With a forced frame time (tests,
 /// replays) the frame that starts the load waits for the read, so runs repeat exactly. When the
@@ -51,6 +53,7 @@ private:
     std::string error_;
     std::unique_ptr<Scene> staged_;
     std::shared_ptr<SceneRead> read_;
+    std::shared_ptr<SceneBuild> build_;
 };
 
 class SceneManager {
@@ -87,6 +90,14 @@ public:
     /// Makes `scene` the active one. Only the running scene can be; returns false otherwise.
     bool set_active(Scene* scene);
 
+    /// How much of a frame a background load's build may take: `milliseconds` of real time (at
+    /// least one object a frame); with a forced frame time (tests, replays) at most `objects`
+    /// objects a frame, 0 for the whole build in one frame, so runs repeat exactly.
+    void set_build_budget(double milliseconds, int objects) {
+        build_ms_ = milliseconds;
+        build_objects_ = objects;
+    }
+
     /// Loads that failed since the start (each logged once); the screen UI shows a notice for each.
     int failures() const { return failures_; }
 
@@ -98,7 +109,7 @@ public:
 private:
     std::unique_ptr<Scene> build(const SceneEntry& entry);
     std::shared_ptr<SceneLoad> start_async(const SceneEntry& entry);
-    /// Stage 0 of an asynchronous load: true once its read is over and the scene is built.
+    /// Stage 0 of an asynchronous load: the worker's read, then the build, a frame's share at a time.
     void advance_read(SceneLoad& load);
     void fail(const std::string& what);
 
@@ -109,6 +120,8 @@ private:
     std::optional<SceneEntry> pending_;
     std::vector<std::shared_ptr<SceneLoad>> async_;
     int failures_ = 0;
+    double build_ms_ = 2;
+    int build_objects_ = 0;
 };
 
 }  // namespace dh

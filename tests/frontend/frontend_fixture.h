@@ -22,6 +22,27 @@
 
 namespace dh::test {
 
+/// Runs one of the game's own scenes through the runner at 0.02 s frames with a timeline (and
+/// watches), its store and trace under `dir`; returns the run's status and the trace.
+inline int run_timeline(const TempDir& dir, const std::string& scene, const nlohmann::json& timeline, double seconds,
+                        std::vector<nlohmann::json>& trace, std::vector<std::string> watch = {}) {
+    register_all();
+    std::ofstream(dir / "input.json") << timeline.dump();
+    RunOptions o;
+    o.scene = scene;
+    o.seconds = seconds;
+    o.dt = 0.02;
+    o.input = dir / "input.json";
+    o.prefs = dir / "prefs.json";
+    o.trace = dir / "trace.jsonl";
+    o.data = source_dir();
+    o.watch = std::move(watch);
+    const int status = run(o);
+    std::ifstream in(dir / "trace.jsonl");
+    for (std::string line; std::getline(in, line);) trace.push_back(nlohmann::json::parse(line));
+    return status;
+}
+
 class FrontendTest : public ::testing::Test {
 public:
     FrontendTest() {

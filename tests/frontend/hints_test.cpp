@@ -47,9 +47,11 @@ TEST_F(Hints, TheFlashlightHintShowsAfterTheFadeInInTheWordsOfTheInputInUse) {
 
 TEST_F(Hints, EscapeOrTheEastButtonWorksTheBackControlThatShows) {
     load(json::parse(R"({"objects": [
-        {"name": "Menu", "components": [{"type": "menu_input", "back": ["A", "B"]}]},
-        {"name": "A", "active": false, "components": [{"type": "ScreenControl", "on_click": {"target": "Log", "operation": "ping"}}]},
-        {"name": "B", "components": [{"type": "ScreenControl", "on_click": {"target": "Log", "operation": "boom"}}]},
+        {"name": "Menu", "components": [{"type": "menu_input"}]},
+        {"name": "A", "active": false, "components": [{"type": "ScreenControl", "cancel": true,
+           "on_click": {"target": "Log", "operation": "ping"}}]},
+        {"name": "B", "components": [{"type": "ScreenControl", "cancel": true, "on_click": {"target": "Log", "operation": "boom"}}]},
+        {"name": "C", "components": [{"type": "ScreenControl", "on_click": {"target": "Log", "operation": "boom"}}]},
         {"name": "Log", "components": [{"type": "Recorder"}]}]})"));
     EXPECT_FALSE(tw->input().pointer_locked());
     EXPECT_TRUE(tw->input().pointer_visible());
@@ -59,6 +61,7 @@ TEST_F(Hints, EscapeOrTheEastButtonWorksTheBackControlThatShows) {
     for (const auto& e : of("control"))
         if (e["action"] == "click") clicked.push_back(e["object"]);
     EXPECT_EQ(clicked, std::vector<std::string>{"B"});
+    // A back control that comes up later is the newest panel's: it answers first.
     tw.object("A").set_active(true);
     tw->set_input_feed([](World& w) { w.input().set_pad_button(1, w.time().frame() == 4); });
     tw.step(2);

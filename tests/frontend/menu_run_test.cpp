@@ -10,20 +10,8 @@ using nlohmann::json;
 
 /// Runs the game's own menu scene through the runner with a timeline; returns the trace.
 std::vector<json> run_menu(const TempDir& dir, const json& timeline, double seconds) {
-    register_all();
-    std::ofstream(dir / "input.json") << timeline.dump();
-    RunOptions o;
-    o.scene = "0";
-    o.seconds = seconds;
-    o.dt = 0.02;
-    o.input = dir / "input.json";
-    o.prefs = dir / "prefs.json";
-    o.trace = dir / "trace.jsonl";
-    o.data = source_dir();
-    EXPECT_EQ(run(o), 0);
     std::vector<json> lines;
-    std::ifstream in(dir / "trace.jsonl");
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    EXPECT_EQ(run_timeline(dir, "0", timeline, seconds, lines), 0);
     return lines;
 }
 

@@ -156,7 +156,11 @@ void ScreenControl::release(bool over) {
     on_release.run(world());
     if (over) {
         note("click");
-        on_click.run(world());
+        // The click may switch this control off or destroy it.
+        World& w = world();
+        Ref<ScreenControl> self(this);
+        on_click.run(w);
+        if (UiSystem* ui = UiSystem::find(w)) ui->control_clicked(self.get());
     }
 }
 

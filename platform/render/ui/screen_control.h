@@ -8,7 +8,9 @@
 //
 // "on_press" runs when a finger, the mouse button or the confirm button goes down on the
 // control, "on_release" when it comes up again (wherever it is then), "on_click" when it comes
-// up over the control. Scene name "ScreenControl".
+// up over the control. A control marked "cancel" is a back control: Escape and the controller's
+// east button work it while it shows (the one of the newest open panel first). Scene name
+// "ScreenControl".
 
 #include <memory>
 #include <string>
@@ -65,6 +67,8 @@ public:
     int order = 0;
     /// Position in the game controller's focus order (lower first); negative: never focused.
     int focus_order = 0;
+    /// A back control: Escape and the controller's east button work it while it shows.
+    bool cancel = false;
     ControlAction on_click, on_press, on_release;
 
     static constexpr auto fields = std::tuple{
@@ -73,7 +77,8 @@ public:
         field("image", &ScreenControl::image),           field("color", &ScreenControl::color),
         field("anchor", &ScreenControl::anchor),         field("offset", &ScreenControl::offset),
         field("size", &ScreenControl::size),             field("order", &ScreenControl::order),
-        field("focus_order", &ScreenControl::focus_order), field("on_click", &ScreenControl::on_click),
+        field("focus_order", &ScreenControl::focus_order), field("cancel", &ScreenControl::cancel),
+        field("on_click", &ScreenControl::on_click),
         field("on_press", &ScreenControl::on_press),     field("on_release", &ScreenControl::on_release)};
 
     /// Where the press came from, so that only the same finger or button releases it.

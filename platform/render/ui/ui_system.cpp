@@ -130,14 +130,99 @@ ScreenControl* UiSystem::control_at(Vec2 p) {
     return nullptr;
 }
 
-ScreenControl* UiSystem::focused() {
-    ScreenControl* f = focus_.get();
-    if (f && f->active_and_enabled() && f->focus_order >= 0) return f;
-    // The first in focus order; equal orders go top to bottom of the drawing order.
-    ScreenControl* best = nullptr;
+namespace {
+
+ScreenControl* focusable(const Ref<ScreenControl>& r) {
+    ScreenControl* c = r.get();
+    return c && c->active_and_enabled() && c->focus_order >= 0 ? c : nullptr;
+}
+
+bool holds(const std::vector<Ref<ScreenControl>>& list, const ScreenControl* c) {
+    return std::any_of(list.begin(), list.end(), [c](const Ref<ScreenControl>& r) { return r.get() == c; });
+}
+
+/// Most panels open over each other that the focus remembers.
+constexpr std::size_t kMaxScopes = 16;
+
+}  // namespace
+
+std::vector<ScreenControl*> UiSystem::focus_ring() {
+    std::vector<ScreenControl*> order;
     for (ScreenControl* c : controls_top_first())
-        if (c->focus_order >= 0 && (!best || c->focus_order <= best->focus_order)) best = c;
-    return best;
+        if (focusable(Ref<ScreenControl>(c))) order.push_back(c);
+    // The newest open panel keeps the focus to itself while any of its controls shows.
+    if (!scopes_.empty()) {
+        const auto& members = scopes_.back().members;
+        std::vector<ScreenControl*> inner;
+        for (ScreenControl* c : order)
+            if (holds(members, c)) inner.push_back(c);
+        if (!inner.empty()) order = std::move(inner);
+    }
+    // Equal focus orders go top to bottom of the screen's drawing order (drawn first first).
+    std::reverse(order.begin(), order.end());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ScreenControl* a, const ScreenControl* b) { return a->focus_order < b->focus_order; });
+    return order;
+}
+
+ScreenControl* UiSystem::focused() {
+    if (ScreenControl* f = focusable(focus_)) return f;
+    const std::vector<ScreenControl*> ring = focus_ring();
+    return ring.empty() ? nullptr : ring.front();
+}
+
+bool UiSystem::took_input() const { return took_frame_ == world_.time().frame(); }
+
+void UiSystem::control_clicked(ScreenControl* clicked) { settle_focus(clicked); }
+
+void UiSystem::settle_focus(ScreenControl* clicked) {
+    std::vector<Ref<ScreenControl>> now;
+    std::vector<ScreenControl*> opened;
+    for (ScreenControl* c : controls_top_first()) {
+        if (!focusable(Ref<ScreenControl>(c))) continue;
+        now.emplace_back(c);
+        if (!holds(known_, c)) opened.push_back(c);
+    }
+    auto gone = [](const FocusScope& scope) {
+        return std::none_of(scope.members.begin(), scope.members.end(), [](const Ref<ScreenControl>& r) { return focusable(r) != nullptr; });
+    };
+    ScreenControl* to = nullptr;
+    if (!opened.empty()) {
+        // Controls of an earlier panel came back: the panels opened from it have closed, and
+        // the focus goes back to the control that opened the first of them.
+        std::size_t back = scopes_.size();
+        for (std::size_t k = scopes_.size(); k-- > 0;)
+            if (std::all_of(opened.begin(), opened.end(), [&](ScreenControl* c) { return holds(scopes_[k].members, c); })) {
+                back = k;
+                break;
+            }
+        if (back < scopes_.size()) {
+            if (back + 1 < scopes_.size()) to = focusable(scopes_[back + 1].opener);
+            scopes_.resize(back + 1);
+        } else {
+            ScreenControl* opener = clicked;
+            if (!opener && holds(known_, focus_.get())) opener = focusable(focus_);
+            FocusScope scope{Ref<ScreenControl>(opener), {}};
+            for (ScreenControl* c : opened) scope.members.emplace_back(c);
+            scopes_.push_back(std::move(scope));
+            if (scopes_.size() > kMaxScopes) scopes_.erase(scopes_.begin());
+        }
+        if (!to) {
+            const std::vector<ScreenControl*> ring = focus_ring();
+            to = ring.empty() ? nullptr : ring.front();
+        }
+    } else {
+        // A panel closed over one that still shows: back to the control that opened it.
+        while (!scopes_.empty() && gone(scopes_.back())) {
+            if (!to) to = focusable(scopes_.back().opener);
+            scopes_.pop_back();
+        }
+    }
+    if (to) {
+        focus_ = Ref<ScreenControl>(to);
+        if (keys_in_use_) focus_visible_ = true;
+    }
+    known_ = std::move(now);
 }
 
 void UiSystem::dispatch_controls() {
@@ -147,6 +232,12 @@ void UiSystem::dispatch_controls() {
 
     const Input& in = world_.input();
     const ScreenLayout screen = layout();
+    bool pointed = !in.touches().empty();
+    for (int i = 0; i < Input::kPointerButtons; ++i) pointed = pointed || in.pointer_down(i);
+    if (pointed) keys_in_use_ = false;
+    else if (in.any_key_down()) keys_in_use_ = true;
+    // What hooks brought up or took away since the last frame.
+    settle_focus(nullptr);
     // Work on references: an operation may switch controls off or destroy them.
     const std::vector<Hit> hits = hit_order();
     std::vector<Ref<ScreenControl>> controls;
@@ -156,16 +247,29 @@ void UiSystem::dispatch_controls() {
         ScreenControl* c = r.get();
         return c && c->active_and_enabled() ? c : nullptr;
     };
-    // The topmost live control under a point, unless blocking UI lies over it.
+    auto took = [&] { took_frame_ = frame; };
+    // The topmost live control under a point, unless blocking UI lies over it (which takes
+    // the press itself).
     auto hit = [&](Vec2 p) -> ScreenControl* {
         for (const Hit& h : hits) {
             if (!h.control) {
-                if (h.rect.contains(p)) return nullptr;
+                if (h.rect.contains(p)) {
+                    took();
+                    return nullptr;
+                }
                 continue;
             }
             if (ScreenControl* c = live(h.control); c && c->rect(screen).contains(p)) return c;
         }
         return nullptr;
+    };
+    auto press = [&](ScreenControl* c, ScreenControl::Source source, std::int64_t id = 0) {
+        took();
+        c->press(source, id);
+    };
+    auto release = [&](ScreenControl* c, bool over) {
+        took();
+        c->release(over);
     };
 
     if (!in.touches().empty()) {
@@ -174,21 +278,21 @@ void UiSystem::dispatch_controls() {
         for (const Touch& t : in.touches()) {
             const Vec2 p = pointer_to_screen(t.position, screen.screen.y);
             if (t.phase == TouchPhase::Began) {
-                if (ScreenControl* c = hit(p); c && !c->pressed()) c->press(ScreenControl::Source::Touch, t.id);
+                if (ScreenControl* c = hit(p); c && !c->pressed()) press(c, ScreenControl::Source::Touch, t.id);
             } else if (t.phase == TouchPhase::Ended) {
                 for (const auto& r : controls)
                     if (ScreenControl* c = live(r); c && c->pressed_by(ScreenControl::Source::Touch, t.id))
-                        c->release(c->rect(screen).contains(p));
+                        release(c, c->rect(screen).contains(p));
             }
         }
     } else {
         const Vec2 p = pointer_to_screen(in.pointer_position(), screen.screen.y);
         if (in.pointer_down(0))
-            if (ScreenControl* c = hit(p); c && !c->pressed()) c->press(ScreenControl::Source::Pointer);
+            if (ScreenControl* c = hit(p); c && !c->pressed()) press(c, ScreenControl::Source::Pointer);
         if (in.pointer_up(0))
             for (const auto& r : controls)
                 if (ScreenControl* c = live(r); c && c->pressed_by(ScreenControl::Source::Pointer))
-                    c->release(c->rect(screen).contains(p));
+                    release(c, c->rect(screen).contains(p));
     }
 
     auto pad = [](PadButton b) { return static_cast<int>(b); };
@@ -200,17 +304,16 @@ void UiSystem::dispatch_controls() {
                       (in.key_down(Key::Tab) && (in.key(Key::LeftShift) || in.key(Key::RightShift))) ||
                       (arrows && (in.key_down(Key::Up) || in.key_down(Key::Left)));
     if (next || prev) {
-        std::vector<ScreenControl*> order;
-        for (const auto& r : controls)
-            if (ScreenControl* c = live(r); c && c->focus_order >= 0) order.push_back(c);
-        std::reverse(order.begin(), order.end());  // top of the screen's drawing order last
-        std::stable_sort(order.begin(), order.end(),
-                         [](const ScreenControl* a, const ScreenControl* b) { return a->focus_order < b->focus_order; });
+        const std::vector<ScreenControl*> order = focus_ring();
         if (!order.empty()) {
-            ScreenControl* f = focus_visible_ ? focused() : nullptr;
+            took();
+            ScreenControl* f = focused();
             auto at = std::find(order.begin(), order.end(), f);
-            std::size_t i = at == order.end() ? (next ? 0 : order.size() - 1)
-                                              : (static_cast<std::size_t>(at - order.begin()) + (next ? 1 : order.size() - 1)) % order.size();
+            std::size_t i = 0;
+            if (at == order.end()) i = next ? 0 : order.size() - 1;
+            else if (!focus_visible_ && focus_) i = static_cast<std::size_t>(at - order.begin());  // shown where it was put
+            else if (!focus_visible_) i = next ? 0 : order.size() - 1;
+            else i = (static_cast<std::size_t>(at - order.begin()) + (next ? 1 : order.size() - 1)) % order.size();
             focus_ = Ref<ScreenControl>(order[i]);
             focus_visible_ = true;
         }
@@ -219,12 +322,25 @@ void UiSystem::dispatch_controls() {
         if (ScreenControl* f = focused(); f && !f->pressed()) {
             focus_ = Ref<ScreenControl>(f);
             focus_visible_ = true;
-            f->press(ScreenControl::Source::Pad);
+            press(f, ScreenControl::Source::Pad);
         }
     }
     if (in.pad_up(pad(PadButton::South)) || in.key_up(Key::Return))
         for (const auto& r : controls)
-            if (ScreenControl* c = live(r); c && c->pressed_by(ScreenControl::Source::Pad)) c->release(true);
+            if (ScreenControl* c = live(r); c && c->pressed_by(ScreenControl::Source::Pad)) release(c, true);
+    if (in.key_down(Key::Escape) || in.pad_down(pad(PadButton::East))) {
+        // The back control of the newest open panel, else the topmost that shows.
+        ScreenControl* back = nullptr;
+        for (const bool inner : {true, false})
+            for (const auto& r : controls)
+                if (ScreenControl* c = live(r);
+                    !back && c && c->cancel && !c->pressed() && (!inner || (!scopes_.empty() && holds(scopes_.back().members, c))))
+                    back = c;
+        if (back) {
+            press(back, ScreenControl::Source::Pad);
+            release(back, true);
+        }
+    }
 }
 
 DrawList UiSystem::build_screen() {
@@ -309,6 +425,8 @@ void UiSystem::end_gui(World& world) {
 }
 
 void UiSystem::end_frame(World& world) {
+    // Panels the frame's hooks opened or closed.
+    settle_focus(nullptr);
     const double now = world.time().real_time();
     // The frame's scene loads are over by now; a failed one keeps the scene and shows the notice.
     if (const int failures = world.scenes().failures(); failures != load_failures_seen_) {
@@ -333,6 +451,8 @@ void UiSystem::scene_unloading(World&, Scene&) {
     lines_.clear();
     focus_ = {};
     focus_visible_ = false;
+    scopes_.clear();
+    known_.clear();
 }
 
 void UiSystem::shutdown(World&) { painter_.reset(); }

@@ -66,6 +66,13 @@ public:
     bool arrow_keys_move_focus() const { return arrow_keys_focus_; }
     /// The control the game controller points at (the first in focus order until it moves).
     ScreenControl* focused();
+    /// True when this frame's input worked the screen UI: a press or release on a control, a
+    /// focus move, a confirm, a back control worked by Escape or the east button, or a press on
+    /// showing UI that blocks input. A behaviour reading keys of its own can leave such input be.
+    bool took_input() const;
+    /// A control was clicked: controls it brought up take the focus, and when the controls it
+    /// opened go, the focus returns to it.
+    void control_clicked(ScreenControl* clicked);
     /// The live controls, topmost first.
     std::vector<ScreenControl*> controls_top_first();
     /// The control that a press at a screen point reaches: the topmost live control there, unless
@@ -118,6 +125,12 @@ private:
         ScreenRect rect;
     };
     std::vector<Hit> hit_order();
+    /// The controls the focus moves through, in focus order: the live focusable controls of the
+    /// newest open panel (all of them when none is open).
+    std::vector<ScreenControl*> focus_ring();
+    /// Follows the controls that came and went since the last call: a panel that came up takes
+    /// the focus (its first control); one that went gives it back to the control that opened it.
+    void settle_focus(ScreenControl* clicked);
     void add(Component& c, int kind);
     void remove(Component& c);
     void sort_elements();
@@ -132,6 +145,15 @@ private:
     Ref<ScreenControl> focus_;
     bool focus_visible_ = false;
     bool arrow_keys_focus_ = false;
+    /// Controls that came up together (a panel) and the control that brought them, newest last.
+    struct FocusScope {
+        Ref<ScreenControl> opener;
+        std::vector<Ref<ScreenControl>> members;
+    };
+    std::vector<FocusScope> scopes_;
+    std::vector<Ref<ScreenControl>> known_;  // the live focusable controls at the last settle
+    std::uint64_t took_frame_ = UINT64_MAX;
+    bool keys_in_use_ = false;  // the last press was a key or a controller button: show the focus
     Gui gui_;
     DrawList gui_list_;
     DebugOverlay overlay_;

@@ -1,0 +1,46 @@
+#pragma once
+// The pause prompt's controls: while the game is paused it shows them (resume, settings, the
+// controls list, back to the menu) with the pointer free and the arrow keys moving the focus;
+// settings and the controls list open in place of them and go back to them. The prompt's
+// keys stay the game state's own: Escape there quits and any other key resumes, unless the
+// controls took it.
+
+#include "platform/scene/behaviour.h"
+
+namespace dh::frontend {
+
+class pause_menu : public Behaviour {
+public:
+    /// The prompt's controls.
+    Ref<SceneObject> prompt;
+    /// The settings panel and the controls list, shown in place of the prompt's controls.
+    Ref<SceneObject> settingsPanel;
+    Ref<SceneObject> controlsPanel;
+    /// The scene that `main_menu` loads.
+    std::int32_t menuScene = 0;
+
+    void on_frame() override;
+    void on_destroy() override;
+    void resume();
+    void settings();
+    void controls();
+    void back();
+    void main_menu();
+
+    static constexpr auto fields = std::tuple{field("prompt", &pause_menu::prompt), field("settingsPanel", &pause_menu::settingsPanel),
+                                              field("controlsPanel", &pause_menu::controlsPanel),
+                                              field("menuScene", &pause_menu::menuScene)};
+    static constexpr auto operations =
+        std::tuple{operation("resume", &pause_menu::resume), operation("settings", &pause_menu::settings),
+                   operation("controls", &pause_menu::controls), operation("back", &pause_menu::back),
+                   operation("main_menu", &pause_menu::main_menu)};
+
+private:
+    void show(SceneObject* panel);
+    void leave();
+    bool paused_ = false;
+    bool pointer_visible_ = false;
+    bool pointer_locked_ = false;
+};
+
+}  // namespace dh::frontend
