@@ -15,10 +15,10 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/base/input.h"
 #include "platform/base/preferences.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
-#include "platform/input/input.h"
 #include "platform/scene/application.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/lifecycle.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/runner.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/character_motor.h"
 #include "platform/physics/box_collider.h"
@@ -78,7 +77,7 @@ class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         register_physics_test_kinds();
-        install_physics_module(tw.world(), RunOptions{});
+        install_physics_module(tw.world());
         trigger_journal().clear();
     }
     Physics& phys() { return physics(tw.world()); }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/app/runner.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/model.h"
@@ -77,7 +76,7 @@ class Models : public ::testing::Test {
 protected:
     void SetUp() override {
         register_render_module();
-        install_render_module(tw.world(), RunOptions{});
+        install_render_module(tw.world());
         tw->scenes().set_data_root(dir.path());
         tw->assets().set_root(dir.path());
     }
