@@ -29,7 +29,7 @@ struct RunOptions {
     std::optional<bool> development;
     bool stats = false;
     bool headless = true;
-    // Services that modules read.
+    // What the services take (platform/app/services.h turns these into their settings).
     std::filesystem::path audio_out;
     bool render = false;
     int width = 1280;

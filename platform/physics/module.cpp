@@ -31,7 +31,7 @@ void register_physics_module() {
 void install_physics_module(World& world, const PhysicsSettings& settings) {
     if (world.subsystem<Physics>()) return;
     auto physics = std::make_unique<Physics>(world);
-    if (!settings.collision_matrix.is_null()) physics->read_collision_matrix(settings.collision_matrix, settings.source);
+    if (!settings.collision_matrix.is_null()) physics->read_collision_matrix(settings.collision_matrix, settings.source, world.layers());
     world.add_subsystem(std::move(physics));
 }
 

@@ -142,7 +142,7 @@ void SceneManager::load_project() {
             auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), index);
             if (ec != std::errc() || end != k.data() + k.size()) index = -1;
             if (index < 8 || index > 31 || !v.is_string()) bad("/layers/" + k, "user layers are 8 to 31 with a name");
-            Layers::define(index, v.get<std::string>());
+            world_.layers().define(index, v.get<std::string>());
         }
     }
     project_ = std::move(doc);

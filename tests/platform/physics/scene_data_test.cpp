@@ -132,7 +132,7 @@ TEST(PhysicsProjectFile, TheCollisionMatrixSectionSetsWhichLayersMeet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
-        write(std::string(R"({"scenes": [], "collision_matrix": )") + c.section + "}");
+        write(std::string(R"({"scenes": [], "layers": {"8": "Props"}, "collision_matrix": )") + c.section + "}");
         TestWorld other;
         other->scenes().set_data_root(dir.path());
         other->scenes().load_project();
