@@ -34,7 +34,7 @@ public:
         world_.scenes().set_data_root(DH_SOURCE_DIR);
         world_.log().set_stderr(false);
         world_.log().set_keep_lines(false);
-        install_physics_module(world_, RunOptions{});
+        install_physics_module(world_);
         json doc = house_scene();
         doc["objects"].push_back(
             {{"name", "Enemy"},

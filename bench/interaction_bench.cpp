@@ -60,7 +60,7 @@ void BM_DoorSwingFrame(benchmark::State& state) {
     World world;
     world.time().force_frame_time(0.02);
     world.scenes().set_data_root(DH_SOURCE_DIR);
-    install_physics_module(world, RunOptions{});
+    install_physics_module(world);
     world.scenes().replace(build_scene(world, door_house(50), "<bench doors>", "doors"));
     std::vector<interaction::Door*> doors;
     for (auto& o : world.scene().roots())

@@ -33,7 +33,7 @@ public:
         register_physics_module();
         register_house_kinds();
         world_.scenes().set_data_root(DH_SOURCE_DIR);
-        install_physics_module(world_, RunOptions{});
+        install_physics_module(world_);
         world_.scenes().replace(build_scene(world_, house_scene(), "<bench house>", "house"));
         physics_ = &physics(world_);
         player_ = world_.find("Player").get();

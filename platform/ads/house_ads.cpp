@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/app/runner.h"
 #include "platform/render/texture.h"
 #include "platform/render/ui/image.h"
 #include "platform/render/ui/screen_control.h"
@@ -465,7 +464,7 @@ void HouseAds::shutdown(World&) {
 
 void register_ads_module() { ComponentRegistry::instance().add<HouseAdPanel>("HouseAdPanel"); }
 
-void install_ads_module(World& world, const RunOptions&) {
+void install_ads_module(World& world) {
     HouseAdsSettings settings;
     const std::string file = "ads/settings.json";
     std::error_code ec;

@@ -28,7 +28,6 @@ class SceneObject;
 class ScreenControl;
 class TextElement;
 class Texture;
-struct RunOptions;
 
 struct HouseAdsSettings {
     /// Ad unit identifiers; a phone build passes the SDK's.
@@ -109,7 +108,7 @@ private:
 
 /// Adds the house ads to a world, with settings from the data folder's assets/ads/settings.json
 /// when it exists (a bad file is one warning and the defaults).
-void install_ads_module(World& world, const RunOptions& options);
+void install_ads_module(World& world);
 void register_ads_module();
 
 }  // namespace dh

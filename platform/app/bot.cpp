@@ -88,7 +88,7 @@ int run_bot_window(RunOptions options, int (*run)(const RunOptions&)) {
     if (WindowRunner w = window_runner()) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((display && *display) || (wayland && *wayland)) return w(options, run);
+        if ((display && *display) || (wayland && *wayland)) return run_in_window(w, options, run);
     }
     std::cerr << "dreadhouse: no display; running the route headless\n";
     options.dt = 1.0 / 60.0;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/input.h"
 #include "platform/base/math.h"
-#include "platform/input/input.h"
 #include "platform/input/key_binder.h"
 #include "platform/scene/subsystem.h"
 

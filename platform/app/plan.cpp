@@ -144,7 +144,7 @@ void collect(const SceneObject& o, Contents& out) {
             // Thin level pieces (floors, ceilings) are drawn dark, under the walls and obstacles.
             out.shapes.push_back({p, col->is_trigger, col->is_trigger ? behaviour_label(o) : "", high - low < 0.3f});
         } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
-            out.lights.emplace_back(xz(pl.position()), l->type == LightType::Directional ? 0.0f : l->range);
+            out.lights.emplace_back(xz(pl.position()), l->type == LightType::Directional ? 0.0f : l->range.value);
             out.grow({xz(pl.position())});
         }
     }

@@ -323,6 +323,22 @@ int run(const RunOptions& o) {
     return bot && bot->status() == Bot::Status::Failed ? 3 : 0;
 }
 
+int run_in_window(WindowRunner window, const RunOptions& options, SceneRunner run) {
+    return window(options.width, options.height, [&](const char* no_window) {
+        RunOptions o = options;
+        if (!no_window) {
+            o.headless = false;
+            o.render = true;
+            return run(o);
+        }
+        std::cerr << "dreadhouse: no window (" << no_window << "); running the scene headless for 10 seconds\n";
+        o.headless = true;
+        o.seconds = 10;
+        o.dt = 1.0 / 60.0;
+        return run(o);
+    });
+}
+
 int run_main(int argc, char** argv) {
     CLI::App cli{"Dreadhouse, a first-person horror game"};
     cli.set_version_flag("--version", "dreadhouse 0.1");
@@ -423,7 +439,7 @@ int run_main(int argc, char** argv) {
     if (WindowRunner w = window_runner()) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((display && *display) || (wayland && *wayland)) return w(play, &run);
+        if ((display && *display) || (wayland && *wayland)) return run_in_window(w, play, &run);
     }
     std::cerr << "dreadhouse: no display; running the scene headless for 10 seconds\n";
     play.seconds = 10;

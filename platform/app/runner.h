@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/application.h"
+
 namespace dh {
 
 class World;
@@ -27,7 +29,7 @@ struct RunOptions {
     std::optional<bool> development;
     bool stats = false;
     bool headless = true;
-    // Services that modules read.
+    // What the services take (platform/app/services.h turns these into their settings).
     std::filesystem::path audio_out;
     bool render = false;
     int width = 1280;
@@ -40,7 +42,8 @@ struct RunOptions {
     float frame_target_ms = 0;  // 0: no dynamic resolution
 };
 
-/// What a module needs to add its subsystems to a world.
+/// Adds the engine's services and the game's to a world as the options say (the game defines it:
+/// game/register_all.cpp).
 void install_modules(World& world, const RunOptions& options);
 
 /// Parses the command line and runs; returns the process exit status.
@@ -49,6 +52,12 @@ int run_main(int argc, char** argv);
 /// Runs a scene as the options say; returns the exit status (0 normal end, 1 bad input, 3 the
 /// bot's route failed, 4 no usable graphics: kExitNoGraphics).
 int run(const RunOptions& options);
+
+/// Runs a scene as the options say and returns the exit status (run(), or a test's stand-in).
+using SceneRunner = int (*)(const RunOptions& options);
+/// Runs the scene through the window loop: in a window of the options' size, or, when the loop
+/// finds no usable display, headless for 10 seconds after saying why. Returns the exit status.
+int run_in_window(WindowRunner window, const RunOptions& options, SceneRunner run);
 
 /// The default data folder: $DREADHOUSE_DATA, else the one the build was configured with.
 std::filesystem::path default_data_root();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/input.h"
 #include "platform/base/math.h"
-#include "platform/input/input.h"
 #include "platform/input/key_binder.h"
 
 namespace dh {

@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include "platform/app/runner.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -25,16 +24,6 @@ void install_audio_module(World& world, const AudioSettings& settings) {
             }));
     if (!world.subsystem<AudioSystem>()) world.add_subsystem(std::make_unique<AudioSystem>(world, settings));
     Captions::of(world);  // now, not when the first captioned sound starts inside a frame's pass
-}
-
-void install_audio_module(World& world, const RunOptions& options) {
-    AudioSettings settings;
-    settings.sound_cache = SoundCache::default_folder();
-    if (!options.audio_out.empty()) {
-        settings.output = AudioSettings::Output::Capture;
-        settings.capture_file = options.audio_out;
-    }
-    install_audio_module(world, settings);
 }
 
 }  // namespace dh

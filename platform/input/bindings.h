@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input/input.h"
+#include "platform/base/input.h"
 
 namespace dh {
 

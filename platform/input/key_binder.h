@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/base/input.h"
 #include "platform/input/bindings.h"
-#include "platform/input/input.h"
 
 namespace dh {
 

@@ -2,7 +2,7 @@
 // A box collider: a box of `size` centred at `center` in the object's frame, scaled with it.
 
 #include "platform/physics/collider.h"
-#include "platform/physics/field_types.h"
+#include "platform/scene/field_types.h"
 
 namespace dh {
 

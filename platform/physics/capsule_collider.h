@@ -3,7 +3,7 @@
 // is the whole length, ends included; a height below twice the radius gives a sphere.
 
 #include "platform/physics/collider.h"
-#include "platform/physics/field_types.h"
+#include "platform/scene/field_types.h"
 
 namespace dh {
 

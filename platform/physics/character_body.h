@@ -6,7 +6,7 @@
 // itself: trigger volumes report it with its physics material and its object's tag.
 
 #include "platform/physics/collider.h"
-#include "platform/physics/field_types.h"
+#include "platform/scene/field_types.h"
 
 namespace dh {
 

@@ -1,7 +1,5 @@
 #include "platform/physics/module.h"
 
-#include <filesystem>
-
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/character_body.h"
@@ -13,7 +11,6 @@
 #include "platform/physics/sphere_collider.h"
 #include "platform/physics/terrain_collider.h"
 #include "platform/scene/registry.h"
-#include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 
 namespace dh {
@@ -31,19 +28,10 @@ void register_physics_module() {
     r.add<MouseLook>("MouseLook");
 }
 
-void install_physics_module(World& world, const RunOptions& /*options*/) {
+void install_physics_module(World& world, const PhysicsSettings& settings) {
     if (world.subsystem<Physics>()) return;
     auto physics = std::make_unique<Physics>(world);
-    const std::filesystem::path& root = world.scenes().data_root();
-    if (!root.empty()) {
-        const std::filesystem::path file = root / "scenes" / "project.json";
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec)) {
-            const nlohmann::json doc = read_json_file(file);
-            if (doc.is_object() && doc.contains("collision_matrix"))
-                physics->read_collision_matrix(doc["collision_matrix"], file.string());
-        }
-    }
+    if (!settings.collision_matrix.is_null()) physics->read_collision_matrix(settings.collision_matrix, settings.source, world.layers());
     world.add_subsystem(std::move(physics));
 }
 

@@ -34,7 +34,7 @@ bool Physics::layers_collide(int a, int b) const {
 
 void Physics::set_layers_collide(int a, int b, bool collide) { core_->set_layers_collide(a, b, collide); }
 
-void Physics::read_collision_matrix(const Json& section, const std::string& file) {
+void Physics::read_collision_matrix(const Json& section, const std::string& file, const Layers& layers) {
     auto fail = [&](const std::string& where, const std::string& what) {
         throw SceneError(file + ": /collision_matrix" + where + ": " + what);
     };
@@ -53,7 +53,7 @@ void Physics::read_collision_matrix(const Json& section, const std::string& file
             const Json& l = pair[static_cast<std::size_t>(k)];
             const std::string here = at + "/" + std::to_string(k);
             if (l.is_string()) {
-                auto index = Layers::index_of(l.get<std::string>());
+                auto index = layers.index_of(l.get<std::string>());
                 if (!index) fail(here, "unknown layer \"" + l.get<std::string>() + "\"");
                 layer[k] = *index;
             } else if (l.is_number_integer() && integer_problem(l, 0, 31).empty()) {

@@ -74,8 +74,8 @@ public:
     bool layers_collide(int a, int b) const;
     void set_layers_collide(int a, int b, bool collide);
     /// Reads the "collision_matrix" section of the project file (`file` names it in messages):
-    /// {"ignore": [[layer, layer], ...]} with layer names or numbers. Throws SceneError.
-    void read_collision_matrix(const Json& section, const std::string& file);
+    /// {"ignore": [[layer, layer], ...]} with layer numbers or names of `layers`. Throws SceneError.
+    void read_collision_matrix(const Json& section, const std::string& file, const Layers& layers);
 
     Vec3 gravity() const;
     void set_gravity(Vec3 g);

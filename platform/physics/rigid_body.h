@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "platform/base/math.h"
-#include "platform/physics/field_types.h"
 #include "platform/scene/component.h"
+#include "platform/scene/field_types.h"
 #include "platform/scene/fields.h"
 
 namespace dh {

@@ -2,7 +2,7 @@
 // A sphere collider; a non-uniform scale uses its largest component.
 
 #include "platform/physics/collider.h"
-#include "platform/physics/field_types.h"
+#include "platform/scene/field_types.h"
 
 namespace dh {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/physics/collider.h"
-#include "platform/physics/field_types.h"
+#include "platform/scene/field_types.h"
 #include "platform/scene/height_map.h"
 
 namespace dh {

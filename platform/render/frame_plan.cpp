@@ -110,12 +110,14 @@ void FramePlanner::gather(const std::vector<MeshRenderer*>& renderers, const std
         const Placement& p = l->object().placement();
         f.position = p.position();
         f.direction = glm::normalize(p.forward());
-        f.range = std::max(l->range, 1e-3f);
-        float half = glm::radians(std::clamp(l->spot_angle, 0.1f, 179.0f) * 0.5f);
+        // The fields are checked at load; a closed cone (0 degrees) keeps a sliver, so that its
+        // inner and outer edges differ.
+        f.range = l->range;
+        float half = glm::radians(std::max(l->spot_angle.value, 0.1f) * 0.5f);
         f.cos_outer = std::cos(half);
         f.cos_inner = std::cos(half * 0.8f);
         f.shadow = l->type == LightType::Spot && l->shadows && l->shadow_strength > 0;
-        f.strength = std::clamp(l->shadow_strength, 0.0f, 1.0f);
+        f.strength = l->shadow_strength;
         lights_.push_back(f);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/base/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/field_types.h"
 #include "platform/scene/fields.h"
 
 namespace dh {
@@ -22,14 +23,14 @@ public:
     LightType type = LightType::Point;
     Color color{1, 1, 1, 1};
     float intensity = 1;
-    /// Reach of point and spot lights, in units; their light falls to 0 there.
-    float range = 10;
-    /// Full opening angle of a spot light's cone, in degrees.
-    float spot_angle = 30;
+    /// Reach of point and spot lights, in units (above 0); their light falls to 0 there.
+    PositiveFloat range = 10;
+    /// Full opening angle of a spot light's cone, in degrees (0 to 179).
+    BoundedFloat<179> spot_angle = 30;
     /// Spot lights only: cast shadows.
     bool shadows = false;
     /// How dark a shadow is, 0 (none) to 1.
-    float shadow_strength = 1;
+    BoundedFloat<1> shadow_strength = 1;
 
     static constexpr auto fields =
         std::tuple{field("kind", &Light::type),           field("color", &Light::color),

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "platform/app/runner.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
 #include "platform/render/light.h"
@@ -40,23 +39,17 @@ void register_render_module() {
     set_window_runner(&run_window);
 }
 
-void install_render_module(World& world, const RunOptions& options) {
+void install_render_module(World& world, const RenderConfig& config) {
     AssetLibrary& assets = world.assets();
     assets.register_loader<Mesh>(&load_mesh);
     assets.register_loader<Texture>(&load_texture);
     assets.register_loader<Material>(&load_material);
-    RenderConfig config;
-    config.draw = options.render || !options.headless;
-    config.window = !options.headless;
-    config.width = options.width;
-    config.height = options.height;
-    config.screenshot = options.screenshot;
-    config.render_scale = options.render_scale;
-    config.frame_time_target_ms = options.frame_target_ms;
     world.add_subsystem(std::make_unique<Renderer>(world, config));
-    install_ui(world, options);
+    install_ui(world);
     install_anim(world);
     install_models(assets);
 }
+
+void install_render_module(World& world) { install_render_module(world, RenderConfig{}); }
 
 }  // namespace dh

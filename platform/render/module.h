@@ -3,11 +3,13 @@
 namespace dh {
 
 class World;
-struct RunOptions;
+struct RenderConfig;
 
 /// Registers this module's component kinds with the names scene files use.
 void register_render_module();
-/// Adds this module's subsystem to a world as the run options say.
-void install_render_module(World& world, const RunOptions& options);
+/// Adds the renderer (as the configuration says), the screen UI, animation and the model
+/// loaders to a world; without a configuration the renderer keeps only the scene-side state.
+void install_render_module(World& world, const RenderConfig& config);
+void install_render_module(World& world);
 
 }  // namespace dh

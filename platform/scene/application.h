@@ -2,12 +2,11 @@
 // Application services the behaviours see: quit, the development-host flag, the screen size;
 // and the slot through which the window loop (render module) is handed to the runner.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
 namespace dh {
-
-struct RunOptions;
 
 /// The process's exit status when the machine's graphics cannot run the game: no OpenGL 3.3 core
 /// or ES 3.0 context can be made, or the context was lost during play.
@@ -60,11 +59,12 @@ private:
     int height_ = 720;
 };
 
-/// Runs a scene as the options say and returns the exit status (the headless runner).
-using SceneRunner = int (*)(const RunOptions& options);
-/// A window loop: opens the window, then runs the scene in it through `run`; without a usable
-/// display it says so and runs the scene headless through `run`. Returns the exit status.
-using WindowRunner = int (*)(const RunOptions& options, SceneRunner run);
+/// Runs the scene once the window loop knows whether it has a window: `no_window` is null in a
+/// window run, else why none could be had (the scene then runs headless). Returns the exit status.
+using WindowedRun = std::function<int(const char* no_window)>;
+/// A window loop: opens a resizable window of width x height and its context for the renderer,
+/// then calls `run`. Returns the exit status.
+using WindowRunner = int (*)(int width, int height, const WindowedRun& run);
 /// Registers the window loop; the render module does it when it registers its kinds.
 void set_window_runner(WindowRunner w);
 /// The registered window loop, or nullptr when none is built in.

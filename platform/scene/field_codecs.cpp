@@ -56,7 +56,7 @@ void FieldCodec<Color>::read(const Json& j, Color& c, FieldReader&) {
     c = {v[0], v[1], v[2], v[3]};
 }
 
-void FieldCodec<LayerMask>::read(const Json& j, LayerMask& m, FieldReader&) {
+void FieldCodec<LayerMask>::read(const Json& j, LayerMask& m, FieldReader& r) {
     if (j.is_number()) {
         if (std::string p = integer_problem(j, 0, 0xFFFFFFFFll); !p.empty()) throw FieldError{"a layer mask number: " + p};
         m.bits = static_cast<std::uint32_t>(j.get<std::int64_t>());
@@ -66,7 +66,8 @@ void FieldCodec<LayerMask>::read(const Json& j, LayerMask& m, FieldReader&) {
     m.bits = 0;
     for (const auto& e : j) {
         if (!e.is_string()) throw FieldError{"layer names must be strings"};
-        auto index = Layers::index_of(e.get<std::string>());
+        static const Layers built_in;  // a reader without an object (materials) knows these
+        auto index = (r.owner() ? r.owner()->world().layers() : built_in).index_of(e.get<std::string>());
         if (!index) throw FieldError{"unknown layer \"" + e.get<std::string>() + "\""};
         m.bits |= 1u << *index;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Named layers 0..31. Layer 2, "Ignore Raycast", is the reserved layer that ray casts skip.
+// Named layers 0..31. Layer 2, "Ignore Raycast", is the reserved layer that ray casts skip. Each
+// world has its own names (the project it read defines the user layers).
 
 #include <array>
 #include <cstdint>
@@ -22,17 +23,20 @@ public:
     static constexpr int kIgnoreRaycast = 2;
     static constexpr int kCount = 32;
 
+    /// The built-in layers' names; user layers undefined.
+    Layers();
+
     /// The layer index of a name, if it is defined.
-    static std::optional<int> index_of(std::string_view name);
+    std::optional<int> index_of(std::string_view name) const;
     /// The name of a layer, empty when undefined.
-    static const std::string& name_of(int layer);
+    const std::string& name_of(int layer) const;
     /// Defines a user layer (8..31); built-in layers 0..7 cannot be renamed.
-    static void define(int layer, std::string name);
+    void define(int layer, std::string name);
     /// Every layer except the reserved ignore layer: the default mask of queries.
     static LayerMask default_query_mask() { return {~(1u << kIgnoreRaycast)}; }
 
 private:
-    static std::array<std::string, kCount>& names();
+    std::array<std::string, kCount> names_{};
 };
 
 }  // namespace dh

@@ -204,7 +204,7 @@ struct ObjectBuilder::Pass {
         if (j.contains("layer")) {
             const json& l = j["layer"];
             if (l.is_string()) {
-                auto index = Layers::index_of(l.get<std::string>());
+                auto index = world.layers().index_of(l.get<std::string>());
                 if (!index) fail(f, pointer + "/layer", "unknown layer \"" + l.get<std::string>() + "\"");
                 o.set_layer(*index);
             } else if (l.is_number() && integer_problem(l, 0, 31).empty()) {

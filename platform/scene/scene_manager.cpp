@@ -113,7 +113,8 @@ void SceneManager::set_data_root(fs::path root) {
 }
 
 void SceneManager::load_project() {
-    fs::path file = data_root_ / "scenes" / "project.json";
+    const fs::path file = project_file();
+    project_ = nullptr;
     nlohmann::json doc = read_json_file(file);
     auto bad = [&](const std::string& where, const std::string& what) {
         throw SceneError(file.string() + ": " + where + ": " + what);
@@ -143,9 +144,17 @@ void SceneManager::load_project() {
             auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), index);
             if (ec != std::errc() || end != k.data() + k.size()) index = -1;
             if (index < 8 || index > 31 || !v.is_string()) bad("/layers/" + k, "user layers are 8 to 31 with a name");
-            Layers::define(index, v.get<std::string>());
+            world_.layers().define(index, v.get<std::string>());
         }
     }
+    project_ = std::move(doc);
+}
+
+const nlohmann::json& SceneManager::project_section(std::string_view key) const {
+    static const nlohmann::json none;
+    if (!project_.is_object()) return none;
+    auto it = project_.find(std::string(key));
+    return it == project_.end() ? none : *it;
 }
 
 const SceneEntry* SceneManager::entry(int index) const {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace dh {
 
 class World;
@@ -66,6 +68,10 @@ public:
     const std::filesystem::path& data_root() const { return data_root_; }
     /// Reads scenes/project.json: the scene list and the layer names. Throws SceneError.
     void load_project();
+    /// The project file load_project() read, and one of its sections for the services (null when
+    /// it has none, or before the project is read).
+    std::filesystem::path project_file() const { return data_root_ / "scenes" / "project.json"; }
+    const nlohmann::json& project_section(std::string_view key) const;
     const std::vector<SceneEntry>& list() const { return list_; }
     const SceneEntry* entry(int index) const;
     const SceneEntry* entry(std::string_view name) const;
@@ -116,6 +122,7 @@ private:
     World& world_;
     std::filesystem::path data_root_;
     std::vector<SceneEntry> list_;
+    nlohmann::json project_;
     std::unique_ptr<Scene> active_;
     std::optional<SceneEntry> pending_;
     std::vector<std::shared_ptr<SceneLoad>> async_;

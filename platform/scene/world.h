@@ -15,12 +15,13 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/base/input.h"
 #include "platform/base/preferences.h"
 #include "platform/base/log.h"
 #include "platform/base/random.h"
-#include "platform/input/input.h"
 #include "platform/scene/application.h"
 #include "platform/scene/assets.h"
+#include "platform/scene/layers.h"
 #include "platform/scene/lifecycle.h"
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
@@ -54,6 +55,8 @@ public:
     Application& app() { return app_; }
     AssetLibrary& assets() { return assets_; }
     Trace& trace() { return trace_; }
+    /// The layer names of this world's project.
+    Layers& layers() { return layers_; }
 
     /// The running scene.
     Scene& scene() { return scenes_.active(); }
@@ -105,6 +108,7 @@ private:
     Time time_;
     Log log_;
     Trace trace_;
+    Layers layers_;
     Random random_;
     Input input_;
     Application app_;

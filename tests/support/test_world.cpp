@@ -62,7 +62,11 @@ void TestWorld::load(const std::string& scene_json, const std::string& name) {
     } catch (const nlohmann::json::parse_error& e) {
         throw SceneError(std::string("<test scene>: malformed JSON: ") + e.what());
     }
-    world_.scenes().replace(build_scene(world_, doc, "<test scene>", name));
+    load(doc, name);
+}
+
+void TestWorld::load(const nlohmann::json& scene, const std::string& name) {
+    world_.scenes().replace(build_scene(world_, scene, "<test scene>", name));
 }
 
 std::string TestWorld::load_error(const std::string& scene_json) {

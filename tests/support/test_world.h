@@ -42,6 +42,9 @@ public:
     /// Replaces the running scene with one built from JSON text (the scene file format).
     /// Throws SceneError like a file would.
     void load(const std::string& scene_json, const std::string& name = "test");
+    void load(const char* scene_json, const std::string& name = "test") { load(std::string(scene_json), name); }
+    /// The same from a JSON value (tests/support/scene_json.h builds them).
+    void load(const nlohmann::json& scene, const std::string& name = "test");
     /// The message of the SceneError that loading `scene_json` throws; "" when it loads.
     std::string load_error(const std::string& scene_json);
     /// Runs n frames.

@@ -1,6 +1,5 @@
 #include "platform/render/ui/ui_module.h"
 
-#include "platform/app/runner.h"
 #include "platform/render/ui/image.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/text_element.h"
@@ -17,7 +16,7 @@ void register_ui_components() {
     r.add<ScreenControl>("ScreenControl");
 }
 
-void install_ui(World& world, const RunOptions& /*options*/) {
+void install_ui(World& world) {
     if (!world.assets().has_loader<Font>()) world.assets().register_loader<Font>(&load_font);
     if (!world.assets().has_loader<Texture>()) world.assets().register_loader<Texture>(&load_texture);
     if (!UiSystem::find(world)) world.add_subsystem(std::make_unique<UiSystem>(world));

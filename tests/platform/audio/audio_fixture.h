@@ -16,7 +16,6 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/module.h"
-#include "platform/app/runner.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {

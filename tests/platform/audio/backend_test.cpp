@@ -60,7 +60,7 @@ TEST(AudioBackend, TheNullDriverOpensAsADevice) {
     TestWorld tw;
     register_audio_module();
     ComponentRegistry::instance().add<FrameHook>("TestFrameHook");
-    install_audio_module(tw.world(), RunOptions{});
+    install_audio_module(tw.world(), AudioSettings{});
     AudioSystem& audio = *tw->subsystem<AudioSystem>();
     EXPECT_EQ(audio.backend(), AudioBackend::Device);
     EXPECT_FALSE(audio.device_name().empty());
@@ -78,9 +78,10 @@ void run_capture(const std::filesystem::path& file) {
     TestWorld tw;
     register_audio_module();
     ComponentRegistry::instance().add<FrameHook>("TestFrameHook");
-    RunOptions o;
-    o.audio_out = file;
-    install_audio_module(tw.world(), o);
+    AudioSettings s;
+    s.output = AudioSettings::Output::Capture;
+    s.capture_file = file;
+    install_audio_module(tw.world(), s);
     tw.load(R"({"objects": [
         {"name": "Camera", "tag": "MainCamera"},
         {"name": "Src", "position": [2, 0, 1], "components": [
@@ -116,10 +117,11 @@ TEST(AudioBackend, AudioOutWritesWhatWasHeardAsAWavFileByteForByteAlike) {
 
 TEST(AudioBackend, AnUnwritableAudioOutFileStopsTheRunBeforeItStarts) {
     TestWorld tw;
-    RunOptions o;
-    o.audio_out = "/nonexistent-folder/out.wav";
+    AudioSettings s;
+    s.output = AudioSettings::Output::Capture;
+    s.capture_file = "/nonexistent-folder/out.wav";
     try {
-        install_audio_module(tw.world(), o);
+        install_audio_module(tw.world(), s);
         FAIL() << "expected an error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/out.wav"), std::string::npos) << e.what();

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-#include "platform/app/runner.h"
 #include "platform/input/module.h"
 #include "platform/input/sdl_input.h"
 #include "tests/support/test_world.h"
@@ -39,9 +38,7 @@ protected:
         tw_.reset();
         tw_ = std::make_unique<TestWorld>();
         if (!data_root.empty()) world().scenes().set_data_root(data_root);
-        RunOptions options;
-        options.headless = false;
-        install_input_module(world(), options);
+        install_input_module(world(), InputSettings{.window = true});
         devices_ = world().subsystem<InputDevices>();
         ASSERT_NE(devices_, nullptr);
         tw_->load(R"({"objects": []})");

@@ -420,7 +420,7 @@ TEST_F(Events, ClosingTheWindowAsksTheApplicationToQuit) {
 TEST(InputModule, AScriptedRunWithoutVideoHasNoDevices) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     TestWorld tw;
-    install_input_module(tw.world(), RunOptions{});
+    install_input_module(tw.world());
     EXPECT_EQ(tw->subsystem<InputDevices>(), nullptr);
 }
 

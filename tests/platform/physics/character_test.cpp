@@ -164,10 +164,9 @@ TEST_F(PlayerBody, ClimbsAStepBelowItsStepOffsetButNotAHigherOne) {
     } cases[] = {{0.25f, true}, {0.6f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
-        const std::string step = R"(, {"name": "Step", "position": [0, )" + std::to_string(c.height / 2) +
-                                 R"(, 6], "components": [{"type": "BoxCollider", "size": [10, )" +
-                                 std::to_string(c.height) + R"(, 6]}]})";
-        load_objects(floor_json() + "," + player_json({0, 0.05f, 0}) + step);
+        const nlohmann::json step = object("Step", {component("BoxCollider", {{"size", vec3({10, c.height, 6})}})},
+                                           {{"position", vec3({0, c.height / 2, 6})}});
+        load_object_list({floor_object(), nlohmann::json::parse(player_json({0, 0.05f, 0})), step});
         input().move = {0, 0, 1};
         tw.run_for(1.2);  // the step spans z = 3 to 9
         if (c.climbs) {
@@ -192,10 +191,9 @@ TEST_F(PlayerBody, WalksUpAGentleSlopeButNotOneSteeperThanTheLimit) {
         const float rad = glm::radians(c.degrees);
         const float len = 20;
         const Vec3 centre(0, std::sin(rad) * len / 2 - std::cos(rad) * 0.5f, 2 + std::cos(rad) * len / 2 + std::sin(rad) * 0.5f);
-        const std::string ramp = R"(, {"name": "Ramp", "position": [)" + std::to_string(centre.x) + ", " +
-                                 std::to_string(centre.y) + ", " + std::to_string(centre.z) + R"(], "rotation": [)" +
-                                 std::to_string(-c.degrees) + R"(, 0, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 20]}]})";
-        load_objects(floor_json() + "," + player_json({0, 0.05f, 0}) + ramp);
+        const nlohmann::json ramp = object("Ramp", {component("BoxCollider", {{"size", vec3({10, 1, 20})}})},
+                                           {{"position", vec3(centre)}, {"rotation", vec3({-c.degrees, 0, 0})}});
+        load_object_list({floor_object(), nlohmann::json::parse(player_json({0, 0.05f, 0})), ramp});
         input().move = {0, 0, 1};
         tw.run_for(3);
         // The controller stands on its flat bottom's rim: radius × tan(slope) above the ground under its centre.

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/runner.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/character_motor.h"
 #include "platform/physics/box_collider.h"
@@ -16,6 +15,7 @@
 #include "platform/physics/module.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
+#include "tests/support/scene_json.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -78,44 +78,45 @@ class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         register_physics_test_kinds();
-        install_physics_module(tw.world(), RunOptions{});
+        install_physics_module(tw.world());
         trigger_journal().clear();
     }
     Physics& phys() { return physics(tw.world()); }
     /// Loads a scene from its list of objects.
     void load_objects(const std::string& objects_json) { tw.load("{\"objects\": [" + objects_json + "]}"); }
+    void load_object_list(const nlohmann::json& objects) { tw.load(scene(objects)); }
 
     TestWorld tw;
 };
 
-/// A box trigger volume of `size` at `at` with a probe.
+/// A box trigger volume of `size` at `at` with a probe; `extra`: further components, as JSON text.
 inline std::string trigger_json(const std::string& name, Vec3 at, Vec3 size, const std::string& extra = "") {
-    auto v = [](Vec3 x) {
-        return "[" + std::to_string(x.x) + ", " + std::to_string(x.y) + ", " + std::to_string(x.z) + "]";
-    };
-    return R"({"name": ")" + name + R"(", "position": )" + v(at) +
-           R"(, "components": [{"type": "BoxCollider", "is_trigger": true, "size": )" + v(size) +
-           R"(}, {"type": "TriggerProbe"})" + (extra.empty() ? "" : ", " + extra) + "]}";
+    nlohmann::json components{component("BoxCollider", {{"is_trigger", true}, {"size", vec3(size)}}),
+                              component("TriggerProbe")};
+    if (!extra.empty()) components.push_back(nlohmann::json::parse(extra));
+    return object(name, components, {{"position", vec3(at)}}).dump();
 }
 
 /// A flat static floor: a box whose top face lies at y = 0.
-inline std::string floor_json(float half = 50) {
-    return R"({"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [)" +
-           std::to_string(2 * half) + ", 1, " + std::to_string(2 * half) + "]}]}";
+inline nlohmann::json floor_object(float half = 50) {
+    return object("Floor", {component("BoxCollider", {{"size", vec3({2 * half, 1, 2 * half})}})},
+                  {{"position", vec3({0, -0.5f, 0})}});
 }
+inline std::string floor_json(float half = 50) { return floor_object(half).dump(); }
 
 /// The player: an upright capsule 2 high with its feet at the object's origin, with a motor.
-/// `motor_fields` are extra fields of the motor ("\"gravity\": 10"), `extra_components` further components.
+/// `motor_fields` are extra fields of the motor ("\"gravity\": 10"), `extra_components` further components
+/// and `children` child objects (each a comma-separated JSON text).
 inline std::string player_json(Vec3 at, const std::string& extra_components = "", const std::string& children = "",
                                const std::string& motor_fields = "") {
-    std::string s = R"({"name": "Player", "tag": "Player", "position": [)" + std::to_string(at.x) + ", " +
-                    std::to_string(at.y) + ", " + std::to_string(at.z) + R"(], "components": [
-        {"type": "CharacterBody", "material": "Player", "height": 2, "radius": 0.4, "step_offset": 0.35},
-        {"type": "CharacterMotor")" + (motor_fields.empty() ? "" : ", " + motor_fields) + R"(}, {"type": "WalkInput"})";
-    if (!extra_components.empty()) s += ", " + extra_components;
-    s += "]";
-    if (!children.empty()) s += R"(, "children": [)" + children + "]";
-    return s + "}";
+    using nlohmann::json;
+    json components{
+        component("CharacterBody", {{"material", "Player"}, {"height", 2}, {"radius", 0.4}, {"step_offset", 0.35}}),
+        component("CharacterMotor", json::parse("{" + motor_fields + "}")), component("WalkInput")};
+    for (json& c : json::parse("[" + extra_components + "]")) components.push_back(std::move(c));
+    json player = object("Player", components, {{"tag", "Player"}, {"position", vec3(at)}});
+    if (!children.empty()) player["children"] = json::parse("[" + children + "]");
+    return player.dump();
 }
 
 }  // namespace dh::test

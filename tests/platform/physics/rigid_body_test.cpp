@@ -64,7 +64,7 @@ TEST_F(RigidBodies, FallDependsOnGameTimeNotOnTheFrameRate) {
     const double frame_times[2] = {0.02, 0.05};
     for (int i = 0; i < 2; ++i) {
         TestWorld w(frame_times[i]);
-        install_physics_module(w.world(), RunOptions{});
+        install_physics_module(w.world());
         w.load("{\"objects\": [" + scene + "]}");
         w.run_for(1);
         y[i] = w.object("Faller").placement().position().y;
@@ -79,7 +79,7 @@ TEST_F(RigidBodies, ALongFrameRunsAtMostEightFixedStepsAndDropsTheRest) {
     const std::string scene = R"({"objects": [{"name": "Faller", "components": [{"type": "SphereCollider"}, {"type": "RigidBody"}]}]})";
     TestWorld hitch(1.0), steady(0.02);
     for (TestWorld* w : {&hitch, &steady}) {
-        install_physics_module(w->world(), RunOptions{});
+        install_physics_module(w->world());
         w->load(scene);
     }
     EXPECT_FLOAT_EQ(hitch->time().fixed_delta(), 0.02f);
@@ -138,7 +138,7 @@ TEST_F(RigidBodies, SettingThePositionTeleportsAndKeepsTheVelocity) {
 
 TEST_F(RigidBodies, InterpolatedPoseLiesBetweenTheLastTwoSteps) {
     TestWorld w(0.01);  // two frames per fixed step
-    install_physics_module(w.world(), RunOptions{});
+    install_physics_module(w.world());
     w.load(R"({"objects": [{"name": "Ball", "components": [{"type": "SphereCollider"}, {"type": "RigidBody", "use_gravity": false}]}]})");
     auto& ball = w.get<RigidBody>("Ball");
     ball.set_velocity({1, 0, 0});

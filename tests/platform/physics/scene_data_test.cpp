@@ -99,6 +99,11 @@ TEST_F(PhysicsSceneData, AShapeBrokenAtRunTimeIsLoggedWithItsObjectAndLeavesTheS
     EXPECT_TRUE(phys().raycast(Vec3(0.2f, 1, 0.2f), -kUp, 5));
 }
 
+/// The physics settings as a run makes them from the project the scene manager read.
+PhysicsSettings project_physics(World& world) {
+    return {world.scenes().project_section("collision_matrix"), world.scenes().project_file().string()};
+}
+
 TEST(PhysicsProjectFile, TheCollisionMatrixSectionSetsWhichLayersMeet) {
     register_physics_test_kinds();
     TempDir dir;
@@ -108,7 +113,7 @@ TEST(PhysicsProjectFile, TheCollisionMatrixSectionSetsWhichLayersMeet) {
     TestWorld tw;
     tw->scenes().set_data_root(dir.path());
     tw->scenes().load_project();
-    install_physics_module(tw.world(), RunOptions{});
+    install_physics_module(tw.world(), project_physics(tw.world()));
     Physics& p = physics(tw.world());
     EXPECT_FALSE(p.layers_collide(8, 0));
     EXPECT_FALSE(p.layers_collide(0, 8));
@@ -127,11 +132,12 @@ TEST(PhysicsProjectFile, TheCollisionMatrixSectionSetsWhichLayersMeet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
-        write(std::string(R"({"scenes": [], "collision_matrix": )") + c.section + "}");
+        write(std::string(R"({"scenes": [], "layers": {"8": "Props"}, "collision_matrix": )") + c.section + "}");
         TestWorld other;
         other->scenes().set_data_root(dir.path());
+        other->scenes().load_project();
         try {
-            install_physics_module(other.world(), RunOptions{});
+            install_physics_module(other.world(), project_physics(other.world()));
             ADD_FAILURE() << "no error";
         } catch (const SceneError& e) {
             EXPECT_EQ(e.what(), (dir / "scenes/project.json").string() + ": " + c.message);

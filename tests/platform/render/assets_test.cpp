@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "platform/app/runner.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
@@ -21,7 +20,7 @@ class Assets : public ::testing::Test {
 protected:
     void SetUp() override {
         register_render_module();
-        install_render_module(tw.world(), RunOptions{});
+        install_render_module(tw.world());
         tw->scenes().set_data_root(dir.path());
         std::filesystem::create_directories(dir / "assets/materials");
     }

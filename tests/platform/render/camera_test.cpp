@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/app/runner.h"
 #include "platform/render/camera.h"
 #include "platform/render/environment.h"
 #include "platform/render/module.h"
@@ -16,7 +15,7 @@ class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         register_render_module();
-        install_render_module(tw.world(), RunOptions{});
+        install_render_module(tw.world());
         tw->app().set_screen_size(1600, 900);
     }
     TestWorld tw;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/app/runner.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/runner.h"
 #include "platform/render/camera.h"
 #include "platform/render/frame_plan.h"
 #include "platform/render/light.h"
@@ -68,7 +67,7 @@ class FramePlan : public ::testing::Test {
 protected:
     void SetUp() override {
         register_render_module();
-        install_render_module(tw.world(), RunOptions{});  // no GPU: planning only
+        install_render_module(tw.world());  // no GPU: planning only
         renderer = Renderer::of(tw.world());
         tw->app().set_screen_size(1280, 720);
     }

@@ -82,7 +82,7 @@ class Models : public ::testing::Test {
 protected:
     void SetUp() override {
         register_render_module();
-        install_render_module(tw.world(), RunOptions{});
+        install_render_module(tw.world());
         tw->scenes().set_data_root(dir.path());
         tw->assets().set_root(dir.path());
     }

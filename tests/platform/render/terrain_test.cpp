@@ -7,7 +7,6 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/app/runner.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_filter.h"
@@ -47,7 +46,7 @@ class TerrainMesh : public ::testing::Test {
 protected:
     void SetUp() override {
         register_render_module();
-        install_render_module(tw.world(), RunOptions{});
+        install_render_module(tw.world());
     }
     TestWorld tw;
 };

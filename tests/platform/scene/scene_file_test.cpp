@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "tests/support/recorder.h"
+#include "tests/support/scene_json.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -294,14 +295,11 @@ TEST_F(SceneFile, AFailedLoadKeepsTheRunningScene) {
 
 TEST_F(SceneFile, VariantIsItsBasePlusAddedObjectsAndChangedFields) {
     TempDir dir;
-    std::ofstream(dir / "base.json") << R"({"objects": [
-        {"name": "Main", "components": [{"type": "AllFields", "flag": false, "count": 3}]},
-        {"name": "Player", "children": [{"name": "Head"}]}]})";
-    std::ofstream(dir / "vr.json") << R"({"base": "base.json",
-        "add": [{"parent": "Player/Head", "object": {"name": "Viewer", "components": [{"type": "Ticker"}]}}],
-        "set": [{"object": "Main", "component": "AllFields", "fields": {"flag": true, "object_ref": "Player/Head/Viewer"}}]})";
-    auto scene = build_scene(tw.world(), dir / "vr.json", "VR Cardboard", 2);
-    tw->scenes().replace(std::move(scene));
+    std::ofstream(dir / "base.json") << scene({object("Main", {component("AllFields", {{"flag", false}, {"count", 3}})}),
+                                               object("Player", {}, {{"children", {object("Head")}}})});
+    std::ofstream(dir / "vr.json") << variant("base.json", {addition("Player/Head", object("Viewer", {component("Ticker")}))},
+                                              {change("Main", "AllFields", {{"flag", true}, {"object_ref", "Player/Head/Viewer"}})});
+    tw->scenes().replace(build_scene(tw.world(), dir / "vr.json", "VR Cardboard", 2));
     auto& f = tw.get<AllFields>("Main");
     EXPECT_TRUE(f.flag);
     EXPECT_EQ(f.count, 3);

@@ -45,6 +45,26 @@ TEST_F(Scenes, LoadByIndexOrNameReplacesTheSceneAtTheEndOfTheFrame) {
     EXPECT_EQ(tw->scene().index(), 5);
 }
 
+TEST_F(Scenes, EachWorldHasTheLayerNamesOfItsOwnProject) {
+    // A second world in the process with another project: neither sees the other's user layers.
+    TempDir other_dir;
+    std::filesystem::create_directories(other_dir / "scenes");
+    std::ofstream(other_dir / "scenes" / "project.json") << R"({"scenes": [], "layers": {"9": "Props"}})";
+    TestWorld other;
+    other->scenes().set_data_root(other_dir.path());
+    other->scenes().load_project();
+    EXPECT_EQ(other->layers().index_of("Props"), 9);
+    EXPECT_EQ(other->layers().index_of("Player"), std::nullopt);
+    EXPECT_EQ(tw->layers().index_of("Player"), 8);
+    EXPECT_EQ(tw->layers().index_of("Props"), std::nullopt);
+    EXPECT_EQ(other->layers().index_of("Ignore Raycast"), Layers::kIgnoreRaycast);  // built in everywhere
+    EXPECT_NE(other.load_error(R"({"objects": [{"name": "House", "layer": "Player"}]})").find("unknown layer \"Player\""),
+              std::string::npos);
+    // The project read once serves its sections to the services.
+    EXPECT_TRUE(tw->scenes().project_section("collision_matrix").is_null());
+    EXPECT_EQ(other->scenes().project_section("layers"), nlohmann::json({{"9", "Props"}}));
+}
+
 TEST_F(Scenes, UnknownIndexOrNameIsLoggedAndTheSceneStays) {
     tw->scenes().load(3);
     tw->scenes().load("credits");

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "platform/app/runner.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui/debug_overlay.h"

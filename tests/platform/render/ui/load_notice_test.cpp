@@ -70,7 +70,7 @@ TEST(LoadNotice, FailedLoadKeepsTheSceneLogsOnceAndShowsTheNoticeForItsTime) {
         SCOPED_TRACE(f.what);
         TestWorld tw;  // no renderer: the notice works headless
         register_ui_components();
-        install_ui(tw.world(), RunOptions{});
+        install_ui(tw.world());
         tw->app().set_screen_size(800, 600);
         UiSystem& ui = UiSystem::of(tw.world());
         ui.set_reference_resolution({800, 600});

@@ -26,7 +26,7 @@ protected:
         DeviceTest::SetUp();
         register_ui_components();
         ComponentRegistry::instance().add<ControlTarget>("ControlTarget");
-        install_ui(world(), RunOptions{});
+        install_ui(world());
         world().app().set_screen_size(800, 600);
         UiSystem::of(world()).set_reference_resolution({800, 600});
         tw().load(kScene);

@@ -182,7 +182,7 @@ TEST(ControlBindings, UnknownNamesStopTheLoadNamingTheFileAndTheValidNames) {
     ComponentRegistry::instance().add<ControlTarget>("ControlTarget");
     for (const Case& c : cases) {
         TestWorld tw;
-        install_ui(tw.world(), RunOptions{});
+        install_ui(tw.world());
         const std::string scene = std::string(R"({"objects": [{"name": "Target", "components": [{"type": "ControlTarget"}]},)") +
                                   R"({"name": "C", "components": [{"type": "ScreenControl", "on_click": )" + c.binding + "}]}]}";
         try {

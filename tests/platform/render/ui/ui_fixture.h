@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/runner.h"
 #include "platform/input/bindings.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/text_element.h"
@@ -60,7 +59,7 @@ protected:
     UiTest() {
         register_ui_components();
         ComponentRegistry::instance().add<ControlTarget>("ControlTarget");
-        install_ui(tw.world(), RunOptions{});
+        install_ui(tw.world());
         tw->app().set_screen_size(static_cast<int>(kWidth), static_cast<int>(kHeight));
         // Layouts here are given in pixels of this screen: the reference is the screen itself.
         ui().set_reference_resolution({kWidth, kHeight});

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/runner.h"
 #include "platform/render/light.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/app/runner.h"
 #include "platform/render/camera.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
@@ -87,7 +86,7 @@ protected:
     void SetUp() override {
         register_render_module();
         register_vr_components();
-        install_render_module(tw.world(), RunOptions{});
+        install_render_module(tw.world());
         tw.load(kVrScene);
         tw->set_input_feed([this](World& w) { w.input().set_axis(Axis::MouseX, mouse_x); });
     }

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/runner.h"
 #include "platform/base/preferences.h"
 #include "platform/input/module.h"
 #include "platform/render/module.h"
@@ -129,28 +128,20 @@ private:
     std::string name_;
 };
 
-/// What the run function handed to the window loop saw; it runs the checks of the test.
-struct Run {
-    std::function<void(const RunOptions&)> body;
-    int calls = 0;
-};
-Run g_run;
-
-int scripted_run(const RunOptions& options) {
-    ++g_run.calls;
-    if (g_run.body) g_run.body(options);
-    return 0;
-}
-
 /// A world as a window run makes it: the input devices own SDL's events, the renderer takes
 /// the window the loop opened.
 struct WindowWorld {
     TestWorld tw;
     Renderer* renderer = nullptr;
-    explicit WindowWorld(const RunOptions& options, std::filesystem::path prefs = {}) : tw(0.02, std::move(prefs)) {
+    WindowWorld(int width, int height, std::filesystem::path prefs = {}) : tw(0.02, std::move(prefs)) {
         register_render_module();
-        install_input_module(tw.world(), options);
-        install_render_module(tw.world(), options);
+        install_input_module(tw.world(), InputSettings{.window = true});
+        RenderConfig config;
+        config.draw = true;
+        config.window = true;
+        config.width = width;
+        config.height = height;
+        install_render_module(tw.world(), config);
         renderer = Renderer::of(tw.world());
         tw.load(R"({"objects": [
           {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "Camera", "clear": "color",
@@ -192,33 +183,33 @@ protected:
         env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", nullptr));
         // The test programs run with the offscreen driver by default.
         env_.push_back(std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", "x11"));
-        g_run = {};
     }
     void TearDown() override {
-        g_run = {};
         env_.clear();
         display_.reset();
     }
 
-    /// Runs the window loop for a window of w x h with `body` as the scene run.
-    int run(int w, int h, std::function<void(const RunOptions&)> body) {
-        RunOptions o;
-        o.headless = true;  // as the command line leaves it; the window loop turns it into a window run
-        o.width = w;
-        o.height = h;
-        g_run.body = std::move(body);
-        return run_window(o, &scripted_run);
+    /// Runs the window loop for a window of w x h with `body` as the scene run; the run is a
+    /// window run (no reason for a missing window).
+    int run(int w, int h, const std::function<void()>& body) {
+        calls_ = 0;
+        return run_window(w, h, [&](const char* no_window) {
+            ++calls_;
+            EXPECT_EQ(no_window, nullptr) << no_window;
+            if (!no_window) body();
+            return 0;
+        });
     }
+
+    int calls_ = 0;
 
     std::unique_ptr<VirtualDisplay> display_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
 TEST_F(WindowMode, WindowOpensAtTheAskedSizeAndResizesAreReportedAsTheScreenSize) {
-    const int status = run(640, 400, [](const RunOptions& o) {
-        EXPECT_FALSE(o.headless);
-        EXPECT_TRUE(o.render);
-        WindowWorld w(o);
+    const int status = run(640, 400, [] {
+        WindowWorld w(640, 400);
         ASSERT_TRUE(w.renderer->drawing());
         ASSERT_NE(w.window(), nullptr);
         EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
@@ -241,15 +232,15 @@ TEST_F(WindowMode, WindowOpensAtTheAskedSizeAndResizesAreReportedAsTheScreenSize
         EXPECT_EQ(frame.at(5, 5)[2], 204);      // the background
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(g_run.calls, 1);
+    EXPECT_EQ(calls_, 1);
 }
 
 TEST_F(WindowMode, FullscreenKeysToggleTheWindowAndF12WritesTheFrame) {
     TempDir dir;
     const fs::path was = fs::current_path();
     fs::current_path(dir.path());  // screenshots go to the working folder
-    run(640, 400, [&](const RunOptions& o) {
-        WindowWorld w(o);
+    run(640, 400, [&] {
+        WindowWorld w(640, 400);
         w.tw.step(2);
         auto fullscreen = [&] { return (SDL_GetWindowFlags(w.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
         struct Toggle {
@@ -296,13 +287,13 @@ TEST_F(WindowMode, FullscreenKeysToggleTheWindowAndF12WritesTheFrame) {
         EXPECT_TRUE(w.tw->app().quit_requested());
     });
     fs::current_path(was);
-    EXPECT_EQ(g_run.calls, 1);
+    EXPECT_EQ(calls_, 1);
 }
 
 TEST_F(WindowMode, ClosingTheWindowWhileASceneLoadsEndsTheRunAfterThatFrameWithTheStoreWhole) {
     TempDir dir;
-    run(320, 200, [&](const RunOptions& o) {
-        WindowWorld w(o, dir / "prefs.json");
+    run(320, 200, [&] {
+        WindowWorld w(320, 200, dir / "prefs.json");
         w.tw->prefs().set_int("llave", 1);
         w.tw.step();
         // The window is closed while the next scene loads: the close waits in the event queue.
@@ -337,15 +328,15 @@ TEST_F(WindowGraphicsDeathTest, TooOldADriverEndsTheStartWithStatus4AndSaysWhatI
         {
             setenv("MESA_GL_VERSION_OVERRIDE", "3.1", 1);
             setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-            const int status = run(640, 400, [](const RunOptions&) { std::_Exit(98); });
+            const int status = run(640, 400, [] { std::_Exit(98); });
             std::fflush(nullptr);
-            std::_Exit(g_run.calls == 0 ? status : 97);
+            std::_Exit(calls_ == 0 ? status : 97);
         },
         ::testing::ExitedWithCode(kExitNoGraphics),
         "dreadhouse: no usable graphics: the game needs OpenGL 3\\.3 core or OpenGL ES 3\\.0 \\(");
 }
 
-TEST(WindowFallback, WithoutAUsableDisplayTheSceneRunsHeadlessAndSaysWhy) {
+TEST(WindowFallback, WithoutAUsableDisplayTheRunIsToldWhy) {
     struct Case {
         const char* what;
         const char* display;
@@ -360,28 +351,20 @@ TEST(WindowFallback, WithoutAUsableDisplayTheSceneRunsHeadlessAndSaysWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedEnv display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", c.driver);
-        std::optional<RunOptions> seen;
-        g_run = {};
-        g_run.body = [&](const RunOptions& o) { seen = o; };
-        RunOptions o;
-        o.scene = "sandbox";
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(run_window(o, &scripted_run), 0);
-        const std::string said = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(seen);
-        EXPECT_TRUE(seen->headless);
-        EXPECT_FALSE(seen->render);
-        EXPECT_EQ(seen->scene, "sandbox");
-        EXPECT_EQ(seen->seconds.value_or(0), 10);
-        EXPECT_NE(said.find("dreadhouse: no window ("), std::string::npos) << said;
-        EXPECT_NE(said.find("running the scene headless for 10 seconds"), std::string::npos) << said;
+        std::optional<std::string> said;
+        EXPECT_EQ(run_window(1280, 720, [&](const char* no_window) {
+                      said = no_window ? no_window : "(a window)";
+                      return 7;
+                  }),
+                  7);
+        ASSERT_TRUE(said);
+        EXPECT_NE(said, "(a window)");
         if (c.driver) {
-            EXPECT_NE(said.find(std::string("no display: SDL reached none and chose its \"") + c.driver), std::string::npos)
-                << said;
+            EXPECT_NE(said->find(std::string("no display: SDL reached none and chose its \"") + c.driver), std::string::npos)
+                << *said;
         }
         EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO)) << "the failed attempt leaves SDL's video running";
     }
-    g_run = {};
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Scene field types of the physics components that scene data must give within limits: a bad
-// value stops the load with the file, the field and the problem.
+// Scene field types for values that scene data must give within limits: a bad value stops the
+// load with the file, the field and the problem, so the code that uses them clamps nothing.
 
 #include "platform/base/math.h"
 #include "platform/scene/fields.h"

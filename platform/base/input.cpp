@@ -1,4 +1,4 @@
-#include "platform/input/input.h"
+#include "platform/base/input.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input/input.h"
+#include "platform/base/input.h"
 
 namespace dh {
 namespace {

@@ -1,3 +1,5 @@
+// The game's composition: every kind of the engine and the game folders, and the services a
+// run's world gets. The runner calls it (declared in platform/app/register_all.h and runner.h).
 #include "platform/app/register_all.h"
 
 #include "core/register.h"
@@ -8,6 +10,7 @@
 #include "interaction/register.h"
 #include "platform/ads/house_ads.h"
 #include "platform/app/runner.h"
+#include "platform/app/services.h"
 #include "platform/audio/module.h"
 #include "platform/input/module.h"
 #include "platform/physics/module.h"
@@ -31,11 +34,7 @@ void register_all() {
 }
 
 void install_modules(World& world, const RunOptions& options) {
-    install_input_module(world, options);
-    install_physics_module(world, options);
-    install_audio_module(world, options);
-    install_render_module(world, options);
-    install_ads_module(world, options);
+    install_services(world, options);
     frontend::install_settings(world, options);
 }
 
