@@ -8,6 +8,7 @@ namespace dh::player {
 namespace {
 
 bool playing() { return core::GameGlobals::mainGameState == core::MainGameState::MAIN; }
+bool paused() { return core::GameGlobals::mainGameState == core::MainGameState::PAUSE; }
 
 }  // namespace
 
@@ -15,6 +16,7 @@ void viewer_button::press() {
     pressed_ = playing();
     walking_ = false;
     pressed_at_ = time().real_time();
+    if (paused()) on_paused_tap.run(world());
 }
 
 void viewer_button::release() {
