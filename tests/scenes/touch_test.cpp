@@ -34,8 +34,9 @@ protected:
     /// The centre of a control in touch coordinates (pixels from the bottom left).
     Vec2 centre_of(const std::string& path) {
         const ScreenRect r = tw.get<ScreenControl>(path).rect();
-        return {r.x + r.w / 2, float(tw->app().screen_height()) - (r.y + r.h / 2)};
+        return {r.centre().x, float(tw->app().screen_height()) - r.centre().y};
     }
+    Vec2 centre_of_screen() { return {tw->app().screen_width() / 2.0f, tw->app().screen_height() / 2.0f}; }
     void finger(int id, Vec2 at) { fingers_[id] = {at, true}; }
     void lift(int id) { fingers_[id].down = false; }
     void tap(int id, Vec2 at) {
@@ -68,17 +69,19 @@ TEST_F(TouchPlay, TheControlsShowOnTheFirstTouchAndTheLampSwitchesTheFlashlight)
     ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
     EXPECT_FALSE(shown("Touch Controls/Forward"));
     EXPECT_FALSE(shown("Touch Controls/Flashlight"));
-    tap(1, {160, 120});
+    tap(1, centre_of_screen());
     ASSERT_TRUE(shown("Touch Controls/Forward"));
     ASSERT_TRUE(shown("Touch Controls/Flashlight"));
     EXPECT_FALSE(flashlight_on()) << "a touch on free screen switches nothing";
 
     const ScreenRect walk = tw.get<ScreenControl>("Touch Controls/Forward").rect();
     const ScreenRect lamp = tw.get<ScreenControl>("Touch Controls/Flashlight").rect();
-    EXPECT_LT(walk.x + walk.w, 160.0f) << "bottom left";
-    EXPECT_GT(lamp.x, 160.0f) << "bottom right";
-    EXPECT_GT(walk.y, 90.0f);
-    EXPECT_GE(walk.h, 180.0f * 0.18f) << "a thumb's size";
+    const float w = float(tw->app().screen_width()), h = float(tw->app().screen_height());
+    EXPECT_LT(walk.right(), w / 4) << "bottom left";
+    EXPECT_GT(lamp.x, w * 3 / 4) << "bottom right";
+    EXPECT_GT(walk.y, h * 2 / 3);
+    EXPECT_EQ(walk.bottom(), lamp.bottom());
+    EXPECT_GE(walk.height, h * 0.18f) << "a thumb's size";
 
     tap(2, centre_of("Touch Controls/Flashlight"));
     EXPECT_TRUE(flashlight_on());
@@ -98,7 +101,7 @@ TEST_F(TouchPlay, TheControlsShowOnTheFirstTouchAndTheLampSwitchesTheFlashlight)
 // movement axes walk as before once the control is up.
 TEST_F(TouchPlay, HoldingForwardWalksAheadWhileAnotherFingerLooksAround) {
     tw.run_for(2.3);
-    tap(1, {160, 120});
+    tap(1, centre_of_screen());
     auto& input = tw.get<player::extended::FPSInputController>("Player");
     const Vec3 start = player_at();
     const Vec3 ahead = tw.object("Player").placement().forward();
@@ -110,7 +113,7 @@ TEST_F(TouchPlay, HoldingForwardWalksAheadWhileAnotherFingerLooksAround) {
     EXPECT_GT(glm::dot(glm::normalize(Vec2(walked.x, walked.z)), glm::normalize(Vec2(ahead.x, ahead.z))), 0.95f);
 
     const Vec3 facing = tw.object("Player").placement().forward();
-    finger(2, {200, 110});
+    finger(2, centre_of_screen() + Vec2(40, 20));
     look_x_ = 0.5f;  // the devices turn the second finger's drag into "Mouse X"
     tw.run_for(0.4);
     look_x_ = 0;
