@@ -1,6 +1,7 @@
 #pragma once
-// The on-screen controls of normal play, the children of its object (inactive in the scene): shown once a finger touches
-// the screen and hidden again when a key or controller button goes down with no finger on it.
+// The on-screen controls of normal play, the children of its object (inactive in the scene):
+// shown once a finger touches the screen and hidden again when a key or controller button goes
+// down with no finger on it.
 // The forward control's press and release run `walk_ahead` and `walk_by_axes` beside the input
 // behaviour's `downer` and `upder`, so the walk follows the control only while it is held and
 // the movement axes (keys, stick) at every other moment.

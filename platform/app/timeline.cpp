@@ -64,6 +64,13 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             if (!j[key].is_string()) bad(std::string("\"") + key + "\" must be a name");
             return j[key].get<std::string>();
         };
+        auto point_of = [&](const char* key) {
+            const json& p = j[key];
+            if (!p.is_array() || p.size() != 2 || !finite_problem(p[0], -1e6, 1e6).empty() ||
+                !finite_problem(p[1], -1e6, 1e6).empty())
+                bad(std::string("\"") + key + "\" must be [x, y]");
+            return Vec2(p[0].get<float>(), p[1].get<float>());
+        };
         if (j.contains("key") || j.contains("press")) {
             bool press = j.contains("press");
             std::string name = name_of(press ? "press" : "key");
@@ -97,12 +104,8 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             e.index = v.get<int>();
             e.down = down();
         } else if (j.contains("pointer")) {
-            const json& p = j["pointer"];
-            if (!p.is_array() || p.size() != 2 || !finite_problem(p[0], -1e6, 1e6).empty() ||
-                !finite_problem(p[1], -1e6, 1e6).empty())
-                bad("\"pointer\" must be [x, y]");
             e.kind = Kind::Pointer;
-            e.pointer = {p[0].get<float>(), p[1].get<float>()};
+            e.pointer = point_of("pointer");
         } else if (j.contains("finger")) {
             if (!j["finger"].is_number_integer() || !integer_problem(j["finger"], 0, 9).empty())
                 bad("\"finger\" must be a finger number from 0 to 9");
@@ -110,11 +113,7 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             e.index = j["finger"].get<int>();
             e.down = down();
             if (j.contains("at")) {
-                const json& p = j["at"];
-                if (!p.is_array() || p.size() != 2 || !finite_problem(p[0], -1e6, 1e6).empty() ||
-                    !finite_problem(p[1], -1e6, 1e6).empty())
-                    bad("\"at\" must be [x, y]");
-                e.pointer = {p[0].get<float>(), p[1].get<float>()};
+                e.pointer = point_of("at");
                 e.has_at = true;
             } else if (e.down) {
                 bad("a finger that goes down or moves needs \"at\": [x, y]");
