@@ -15,6 +15,7 @@
 #include "player/plain/FPSInputController.h"
 #include "player/toggle/Flashlight.h"
 #include "player/extended/FPSInputController.h"
+#include "player/touch_controls.h"
 #include "player/viewer_button.h"
 
 namespace dh::player {
@@ -36,6 +37,7 @@ void register_kinds() {
     r.add<footsteps>("footsteps");
     r.add<BreathContoller>("BreathContoller");
     r.add<viewer_button>("viewer_button");
+    r.add<touch_controls>("touch_controls");
 }
 
 }  // namespace dh::player

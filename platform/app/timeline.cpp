@@ -64,6 +64,13 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             if (!j[key].is_string()) bad(std::string("\"") + key + "\" must be a name");
             return j[key].get<std::string>();
         };
+        auto point_of = [&](const char* key) {
+            const json& p = j[key];
+            if (!p.is_array() || p.size() != 2 || !finite_problem(p[0], -1e6, 1e6).empty() ||
+                !finite_problem(p[1], -1e6, 1e6).empty())
+                bad(std::string("\"") + key + "\" must be [x, y]");
+            return Vec2(p[0].get<float>(), p[1].get<float>());
+        };
         if (j.contains("key") || j.contains("press")) {
             bool press = j.contains("press");
             std::string name = name_of(press ? "press" : "key");
@@ -97,12 +104,20 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             e.index = v.get<int>();
             e.down = down();
         } else if (j.contains("pointer")) {
-            const json& p = j["pointer"];
-            if (!p.is_array() || p.size() != 2 || !finite_problem(p[0], -1e6, 1e6).empty() ||
-                !finite_problem(p[1], -1e6, 1e6).empty())
-                bad("\"pointer\" must be [x, y]");
             e.kind = Kind::Pointer;
-            e.pointer = {p[0].get<float>(), p[1].get<float>()};
+            e.pointer = point_of("pointer");
+        } else if (j.contains("finger")) {
+            if (!j["finger"].is_number_integer() || !integer_problem(j["finger"], 0, 9).empty())
+                bad("\"finger\" must be a finger number from 0 to 9");
+            e.kind = Kind::Finger;
+            e.index = j["finger"].get<int>();
+            e.down = down();
+            if (j.contains("at")) {
+                e.pointer = point_of("at");
+                e.has_at = true;
+            } else if (e.down) {
+                bad("a finger that goes down or moves needs \"at\": [x, y]");
+            }
         } else if (j.contains("call")) {
             std::string call = name_of("call");
             auto colon = call.rfind(':');
@@ -118,23 +133,23 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             if (!type->operation(e.operation))
                 bad(e.behaviour + " has no operation \"" + e.operation + "\" (operations: " + type->operation_names() + ")");
         } else {
-            bad("needs one of key, press, axis, button, pointer_button, pad_button, pointer, call");
+            bad("needs one of key, press, axis, button, pointer_button, pad_button, pointer, finger, call");
         }
         // A misspelt "down" or "value" must not pass silently, nor a second thing to set.
         int things = 0;
         for (auto& [k, v] : j.items()) {
             if (k == "t" || k == "frame") continue;
             if (k == "key" || k == "press" || k == "axis" || k == "button" || k == "pointer_button" ||
-                k == "pad_button" || k == "pointer" || k == "call") {
+                k == "pad_button" || k == "pointer" || k == "finger" || k == "call") {
                 ++things;
                 continue;
             }
             bool toggles = e.kind == Kind::Key || e.kind == Kind::Button || e.kind == Kind::PointerButton ||
-                           e.kind == Kind::PadButton;
-            if (!(k == "down" && toggles) && !(k == "value" && e.kind == Kind::Axis))
+                           e.kind == Kind::PadButton || e.kind == Kind::Finger;
+            if (!(k == "down" && toggles) && !(k == "value" && e.kind == Kind::Axis) && !(k == "at" && e.kind == Kind::Finger))
                 bad("unexpected \"" + k + "\" in this event");
         }
-        if (things > 1) bad("an event sets one thing: key, press, axis, button, pointer_button, pad_button, pointer or call");
+        if (things > 1) bad("an event sets one thing: key, press, axis, button, pointer_button, pad_button, pointer, finger or call");
         tl.events_.push_back(std::move(e));
     }
     // Events due in one frame apply in this order: timed ones by time, then numbered frames.
@@ -187,6 +202,15 @@ void Timeline::apply(World& world, const Event& e) {
             binder_->set_pad_button(e.index, e.down);
             break;
         case Kind::Pointer: in.set_pointer_position(e.pointer); break;
+        case Kind::Finger: {
+            // A lift without "at" ends the touch where the finger is.
+            Vec2 at = e.pointer;
+            if (!e.has_at)
+                for (const Touch& t : in.touches())
+                    if (t.id == e.index) at = t.position;
+            in.set_touch(e.index, at, e.down);
+            break;
+        }
         case Kind::Call: {
             SceneObject* o = find_object_path(world.scene().roots(), e.object);
             if (!o) {

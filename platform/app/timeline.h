@@ -32,7 +32,7 @@ public:
     bool finished() const { return next_ >= events_.size() && releases_.empty(); }
 
 private:
-    enum class Kind { Key, Press, Axis, Button, PointerButton, PadButton, Pointer, Call };
+    enum class Kind { Key, Press, Axis, Button, PointerButton, PadButton, Pointer, Finger, Call };
     struct Event {
         double t = -1;                 // unscaled seconds since start, or
         std::int64_t frame = -1;       // a frame number
@@ -42,6 +42,7 @@ private:
         Button button = Button::Jump;
         int index = 0;
         bool down = true;
+        bool has_at = false;           // a finger event with "at"
         float value = 0;
         Vec2 pointer{0};
         std::string object, behaviour, operation;

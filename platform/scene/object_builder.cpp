@@ -336,7 +336,7 @@ struct ObjectBuilder::Pass {
             std::string p = pointer + "/" + std::to_string(i);
             if (!s.is_object() || !s.contains("object") || !s["object"].is_string())
                 fail(f, p, "expected {\"object\": \"path\", ...}");
-            check_keys(f, s, p, {"object", "component", "index", "fields", "tag", "layer", "active", "position", "rotation", "scale"});
+            check_keys(f, s, p, {"object", "component", "index", "fields", "components", "tag", "layer", "active", "position", "rotation", "scale"});
             std::string path = s["object"].get<std::string>();
             SceneObject* o = find_object_path(scope ? *scope : scene.roots(), path, self);
             if (!o) fail(f, p + "/object", "no object at path \"" + path + "\"");
@@ -359,6 +359,11 @@ struct ObjectBuilder::Pass {
                 }
             } else if (s.contains("fields")) {
                 fail(f, p + "/fields", "\"fields\" needs \"component\"");
+            }
+            if (s.contains("components")) {
+                if (!s["components"].is_array()) fail(f, p + "/components", "expected a list");
+                for (std::size_t k = 0; k < s["components"].size(); ++k)
+                    add_component(f, *o, s["components"][k], p + "/components/" + std::to_string(k));
             }
         }
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/app/timeline.h"
 #include "tests/platform/app/run_fixture.h"
+#include "tests/support/test_world.h"
 
 namespace dh::test {
 namespace {
@@ -130,6 +132,43 @@ TEST_F(TimelineRun, EventAtTimeZeroLandsInTheFirstFrame) {
     run_ok();
     EXPECT_EQ(frames_where(samples_of("f"), [](auto& s) { return s.down; }), (std::vector<int>{1}));
     EXPECT_EQ(frames_where(samples_of("space"), [](auto& s) { return s.down; }), (std::vector<int>{1}));
+}
+
+// Fingers touch, move and stay down until lifted (where they are, without "at"), each its own
+// touch as a device's; a finger event without a place to go down at, or past 9, is refused.
+TEST(TimelineFingers, FingersTouchMoveAndStayDownUntilLifted) {
+    Timeline tl = Timeline::parse(R"([
+        {"frame": 1, "finger": 0, "at": [30, 20]},
+        {"frame": 2, "finger": 1, "at": [200, 100]},
+        {"frame": 3, "finger": 1, "at": [210, 100]},
+        {"frame": 4, "finger": 0, "down": false}])", "fingers.json");
+    TestWorld tw{0.02};
+    tw->set_input_feed([&](World& w) { tl.feed(w); });
+    auto at = [&](std::int64_t id) -> const Touch* {
+        for (const Touch& t : tw->input().touches())
+            if (t.id == id) return &t;
+        return nullptr;
+    };
+    tw.step();
+    ASSERT_NE(at(0), nullptr);
+    EXPECT_EQ(at(0)->position, Vec2(30, 20));
+    tw.step(2);
+    ASSERT_EQ(tw->input().touch_count(), 2);
+    EXPECT_EQ(at(1)->position, Vec2(210, 100));
+    EXPECT_EQ(at(1)->delta, Vec2(10, 0));
+    EXPECT_EQ(at(0)->phase, TouchPhase::Stationary);
+    tw.step();
+    ASSERT_NE(at(0), nullptr);
+    EXPECT_EQ(at(0)->phase, TouchPhase::Ended);
+    EXPECT_EQ(at(0)->position, Vec2(30, 20));
+    tw.step();
+    EXPECT_EQ(at(0), nullptr);
+    EXPECT_NE(at(1), nullptr) << "the other finger is still down";
+
+    for (const char* bad : {R"([{"t": 0, "finger": 0}])", R"([{"t": 0, "finger": 10, "at": [1, 1]}])",
+                            R"([{"t": 0, "finger": 0, "at": [1]}])", R"([{"t": 0, "finger": 0, "at": [1, 1], "value": 2}])"}) {
+        EXPECT_THROW(Timeline::parse(bad, "bad.json"), TimelineError) << bad;
+    }
 }
 
 }  // namespace

@@ -307,5 +307,29 @@ TEST_F(SceneFile, VariantIsItsBasePlusAddedObjectsAndChangedFields) {
     EXPECT_EQ(tw->scenes().active_name(), "VR Cardboard");
 }
 
+// A variant can give a base's object more components (after its own, fields and references read
+// as in its file) and switch one off; a bad added component names the variant's place.
+TEST_F(SceneFile, VariantAttachesComponentsToABaseObject) {
+    TempDir dir;
+    std::ofstream(dir / "base.json") << R"({"objects": [{"name": "Player", "components": [{"type": "Ticker"}]}, {"name": "Head"}]})";
+    std::ofstream(dir / "touch.json") << R"({"base": "base.json",
+        "set": [{"object": "Player", "component": "Ticker", "fields": {"enabled": false},
+                 "components": [{"type": "AllFields", "count": 7, "object_ref": "Head"}]}]})";
+    std::ofstream(dir / "bad.json") << R"({"base": "base.json", "set": [{"object": "Player", "components": [{"type": "Nope"}]}]})";
+    tw->scenes().replace(build_scene(tw.world(), dir / "touch.json", "touch", 1));
+    SceneObject& player = tw.object("Player");
+    ASSERT_EQ(player.components().size(), 2u);
+    EXPECT_FALSE(player.components()[0]->enabled());
+    auto& f = tw.get<AllFields>("Player");
+    EXPECT_EQ(f.count, 7);
+    EXPECT_EQ(f.object_ref.get(), &tw.object("Head"));
+    try {
+        build_scene(tw.world(), dir / "bad.json", "bad", 2);
+        FAIL() << "an unknown added component loads";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("bad.json: /set/0/components/0/type: unknown component kind \"Nope\""), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace dh::test
