@@ -426,8 +426,8 @@ def deepen(h):
     end, depth = 48, 6
     for i, x in enumerate((-3.333, 0.0, 3.333)):
         h.find(beyond + "Walls/WallNorth_%d" % i)["position"] = [x, 1.6, end]
-        for part, y, first in (("Floor", 0.0, 0), ("Ceiling", 3.2, 0)):
-            like = h.find(beyond + "%s/%s_%d" % (part, part, first))
+        for part, y in (("Floor", 0.0), ("Ceiling", 3.2)):
+            like = h.find(beyond + "%s/%s_0" % (part, part))
             h.child(h.find(beyond + part), {"name": "%s_%d" % (part, 9 + i), "position": [x, y, end - depth / 2],
                                             "scale": [3.333, 0.2, depth], "components": like["components"]})
     for side, x in (("West", -5), ("East", 5)):
