@@ -382,15 +382,21 @@ def place(h):
     over = {"type": "thehouseisover", "Source": ".", "sound": clip("door_slam")}
     over.update({k: v for k, v in zip("abcdefghijklm", closed)})
     h.trigger(BEYOND + "/thehouseisover", over, extra=[source()])
+    deepen(h)
     sp = BEYOND + "/activate_spiders"
     spiders = h.find(sp + "/spiders")
     spiders["active"] = False
-    # The little ones lie still on the floor (merged: a walking spider is two dozen draws).
+    # The little ones lie still where the player coming in sees them: on the floor before the
+    # altar, on the altar and beside it (merged: a walking spider is two dozen draws).
+    spiders["position"] = [0, -1.1, 2]
     spiders["children"] = [prop("spider", p, r, 1.1, "spider_%d" % i, "collider_body")
-                           for i, (p, r) in enumerate([([-1.2, 0, 0], 160), ([0.6, 0, -0.5], 200), ([1.5, 0, 0.8], 185),
-                                                        ([-0.3, 0, 1.1], 175)])]
-    for n in ("a", "b"):
+                           for i, (p, r) in enumerate([([-1.0, 0, 0], 160), ([0.7, 0, -0.3], 200),
+                                                        ([2.3, 0, 0.9], 215), ([-2.4, 0, 0.8], 150),
+                                                        ([0.2, 0.9, 0.8], 185)])]
+    # The giant ones come out of the dark at the room's end, in sight for most of their walk.
+    for n, x in (("a", -3.2), ("b", 3.2)):
         g = h.find(sp + "/" + n)
+        g["position"] = [x, -1.1, 9]
         g["rotation"] = [0, 180, 0]
         g["scale"] = [1.5, 1.5, 1.5]
         # The model's walk cycle, slow while it creeps up, at full pace once "Walk" is set on reaching
@@ -403,12 +409,31 @@ def place(h):
                         {"name": "Walk", "clip": walk, "speed": 1.4, "blend": 0.3}]}}]
         g["components"] = [
             {"type": "spider_move", "Player": "Player", "MoveSpeed": 1, "MinDist": 2, "MaxDist": 3,
-             "FaderObject": "MainCamera/spiderFader", "anim": "."}]
+             "FaderObject": "MainCamera/spiderFader", "anim": ".",
+             "colourPicker": [0.25, 0, 0, 1]}]
         g["children"] = []
     h.trigger(sp, {"type": "activate_spiders", "a": "./a", "b": "./b", "spiders": ["./spiders"],
                    "sound": clip("spiders_scuttle"), "source": {"path": ".", "index": 0},
                    "soundambulance": clip("siren_distant"), "sourceambulance": {"path": ".", "index": 1}},
               extra=[source(), source()])
+
+
+def deepen(h):
+    """The far room runs on into the dark past its lamps, so what comes from its end is seen
+    coming: the north wall stands back at z 48 and a row of floor, ceiling and side walls fills
+    the gap."""
+    beyond = "House/Beyond/"
+    end, depth = 48, 6
+    for i, x in enumerate((-3.333, 0.0, 3.333)):
+        h.find(beyond + "Walls/WallNorth_%d" % i)["position"] = [x, 1.6, end]
+        for part, y in (("Floor", 0.0), ("Ceiling", 3.2)):
+            like = h.find(beyond + "%s/%s_0" % (part, part))
+            h.child(h.find(beyond + part), {"name": "%s_%d" % (part, 9 + i), "position": [x, y, end - depth / 2],
+                                            "scale": [3.333, 0.2, depth], "components": like["components"]})
+    for side, x in (("West", -5), ("East", 5)):
+        like = h.find(beyond + "Walls/Wall%s_0" % side)
+        h.child(h.find(beyond + "Walls"), {"name": "Wall%s_3" % side, "position": [x, 1.6, end - depth / 2],
+                                           "scale": [0.2, 3.0, depth], "components": like["components"]})
 
 
 def main():

@@ -1,12 +1,17 @@
 // The house and its grounds (scenes/house.json, scene 1): the objects the behaviours name are
-// there, the picture is dark but readable, only the front door opens by hand and the stairs begin
-// at the stair hall's floor. The bot's routes through it are in routes_test.cpp.
+// there, the picture is dark but readable, the ending's spiders are in sight, only the front door
+// opens by hand and the stairs begin at the stair hall's floor. The bot's routes through it are in
+// routes_test.cpp.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "enemies/spider_move.h"
 #include "interaction/Door.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/mouse_look.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "tests/scenes/shipped_scene.h"
 
@@ -97,6 +102,50 @@ TEST_F(HouseScene, WithTheFlashlightOnEveryRoomOnTheWayIsReadable) {
         EXPECT_GE(mean, 20.0) << v.name;
         EXPECT_LE(mean, 90.0) << v.name << ": a night house stays dark";
     }
+}
+
+// Beyond the final door: the little spiders come in sight of the player walking in (not inside or
+// behind the altar), the giant ones come out of the dark far enough away to be seen walking for
+// seconds, and their arrival fades the screen to the fader's own dark red, not a flat grey.
+TEST_F(HouseScene, TheEndingsSpidersAreSeenComingAndFadeTheScreenToDarkRed) {
+    load(false);
+    tw.run_for(0.5);
+    SceneObject& fader = tw.object("MainCamera/spiderFader");
+    const Color red = fader.get<MeshRenderer>()->material()->get_color("_Color");
+    EXPECT_GT(red.r, 0.1f);
+    EXPECT_EQ(red.g + red.b, 0.0f);
+
+    const Vec3 entering{0, 0.15f, 37.6f};  // through the door, facing the altar at z 40.8
+    tw.get<CharacterBody>("Player").set_position(entering);
+    tw.get<MouseLook>("Player").look(0, 0);
+    tw.run_for(0.5);
+    SceneObject& spiders = tw.object("House/Beyond/Events/activate_spiders/spiders");
+    ASSERT_TRUE(spiders.active_in_scene());
+    ASSERT_FALSE(spiders.children().empty());
+    for (const auto& s : spiders.children()) {
+        const Vec3 p = s->placement().position();
+        EXPECT_GT(p.z, entering.z + 1.0f) << s->name() << ": in front of the player";
+        EXPECT_LT(std::abs(p.x), 4.5f) << s->name();
+        const bool in_altars_footprint = std::abs(p.x) < 1.5f && p.z > 40.1f;  // the altar: x ±1.2, z 40.4-41.2
+        EXPECT_TRUE(!in_altars_footprint || p.y > 0.95f) << s->name() << ": inside or behind the altar";
+    }
+
+    const char* giants[] = {"House/Beyond/Events/activate_spiders/a", "House/Beyond/Events/activate_spiders/b"};
+    tw.run_for(10.0);
+    for (const char* g : giants) {
+        ASSERT_TRUE(tw.object(g).active_in_scene()) << g;
+        const auto& move = tw.get<enemies::spider_move>(g);
+        const float d = glm::distance(tw.object(g).placement().position(), entering);
+        EXPECT_GE(d - static_cast<float>(move.MaxDist), 5.0f * static_cast<float>(move.MoveSpeed))
+            << g << ": at least 5 s of walking in sight";
+        EXPECT_FALSE(move.played) << g;
+    }
+    tw.run_for(5.0);
+    EXPECT_FALSE(fader.active_self()) << "the fade began before the giants had walked 5 s";
+    tw.run_for(12.0);
+    for (const char* g : giants) EXPECT_TRUE(tw.get<enemies::spider_move>(g).played) << g << " never arrived";
+    ASSERT_TRUE(fader.active_self());
+    EXPECT_EQ(fader.get<MeshRenderer>()->material()->get_color("_Color"), (Color{red.r, red.g, red.b, 1}));
 }
 
 // E opens a door in reach; the doors the story opens itself (the locked final door, the hall door

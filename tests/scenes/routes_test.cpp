@@ -113,24 +113,37 @@ TEST_P(MainRoute, FromTheMenuThroughTheHouseInTheStorysOrderAndTheCreditsBackToT
 INSTANTIATE_TEST_SUITE_P(Seeds, MainRoute, ::testing::Values(1u, 7u, 23u));
 
 // The house's one road to game over: the stair hall's scare puts the player at the head of the
-// stairs, and the descent ends the game on the segment Level drew for its last scare.
-TEST(HouseStairs, TheDescentEndsTheGameOnTheDrawnSegment) {
+// stairs, the descent ends the game on the segment Level drew for its last scare, and the
+// game-over screen's control (its text says so) goes back to the menu.
+TEST(HouseStairs, TheDescentEndsTheGameOnTheDrawnSegmentAndTheScreenGoesBackToTheMenu) {
     TempDir dir;
     RunOptions o = route_run(dir, "house_stairs.json");
     o.watch = {"Main:MainGame.debugGameState", "House/StairHall/Events/Level:Level.currentStage",
                "House/StairHall/Events/Level:Level.scareStage"};
     ASSERT_EQ(run(o), 0);
+    const std::vector<json> lines = trace_lines(o);
+    const BotReport r = bot_report(lines);
+    EXPECT_EQ(r.end, "done") << r.failure;
+    EXPECT_EQ(r.scenes, (std::vector<std::string>{"MainBHouseWorking2", "menu"}));
     int stage = 0, stage_at_game_over = -1, scare_stage = -1;
-    for (const json& l : trace_lines(o)) {
-        if (l["event"] != "watch") continue;
+    double game_over_at = -1, menu_control_at = -1;
+    for (const json& l : lines) {
+        if (l["event"] == "control" && l.value("object", "") == "MainCamera/gameOver/Menu" && l.value("action", "") == "click")
+            menu_control_at = l["t"];
+        if (l["event"] != "watch" || l["value"].is_null()) continue;  // null: the menu has no stairway
         if (l["watch"] == "House/StairHall/Events/Level:Level.currentStage") stage = l["value"];
         if (l["watch"] == "House/StairHall/Events/Level:Level.scareStage") scare_stage = l["value"];
-        if (l["watch"] == "Main:MainGame.debugGameState" && l["value"] == "GAME_OVER") stage_at_game_over = stage;
+        if (l["watch"] == "Main:MainGame.debugGameState" && l["value"] == "GAME_OVER" && game_over_at < 0) {
+            stage_at_game_over = stage;
+            game_over_at = l["t"];
+        }
     }
     // Level draws the last scare's segment from the second half of the ten.
     EXPECT_EQ(stage_at_game_over, scare_stage);
     EXPECT_GE(scare_stage, 5);
     EXPECT_LE(scare_stage, 9);
+    ASSERT_GT(game_over_at, 0) << "no game over";
+    EXPECT_GT(menu_control_at, game_over_at) << "the way back to the menu came with the game-over screen";
 }
 
 // Scene 5 in phone-VR mode: the viewer's button switches the flashlight on, the descent ends in
