@@ -22,6 +22,11 @@ namespace {
 // OpenAL Soft's output limiter looks 1 ms ahead, delaying the mix by that much.
 constexpr int kLimiterLookaheadPerSecond = 1000;
 
+// The library's limiter holds the mix at exactly full scale, so a limited passage sits on the
+// rail of a 16-bit file. The capture lifts the mix into the limiter by 1 / kCeiling and scales
+// what comes out by kCeiling: below the limit nothing changes, above it the peaks stop 1 dB short.
+constexpr float kCeiling = 0.891f;
+
 std::string alc_error_text(ALCdevice* device) {
     ALCenum e = alcGetError(device);
     const ALCchar* s = alcGetString(device, e);
@@ -265,11 +270,13 @@ void AudioMixer::set_listener(Vec3 position, Vec3 forward, Vec3 up, float gain) 
     to_al(up, orient + 3);
     alListenerfv(AL_POSITION, pos);
     alListenerfv(AL_ORIENTATION, orient);
-    alListenerf(AL_GAIN, gain);
+    alListenerf(AL_GAIN, impl_->loopback ? gain / kCeiling : gain);
 }
 
 void AudioMixer::render(float* out, int frames) {
-    if (impl_->loopback && frames > 0) alcRenderSamplesSOFT(impl_->device, out, frames);
+    if (!impl_->loopback || frames <= 0) return;
+    alcRenderSamplesSOFT(impl_->device, out, frames);
+    for (int i = 0; i < 2 * frames; ++i) out[i] *= kCeiling;
 }
 
 void AudioMixer::prune_buffers() {

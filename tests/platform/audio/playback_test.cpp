@@ -192,27 +192,34 @@ TEST(AudioPlayback, VolumeScalesAboveOneAreHonouredUpToTheLimit) {
     }
 }
 
-TEST(AudioPlayback, LoudOverlapsAreLimitedNotClipped) {
+TEST(AudioPlayback, LoudOverlapsAreLimitedBelowFullScaleAndTheQuietBedKeepsItsLevel) {
     AudioWorld w(kFlatSource);
     AudioSource& src = w.source("Src");
-    auto loud = sine_clip(300, 0.5, 0.9);
-    w.at_frame(2, [&] {
-        for (int i = 0; i < 4; ++i) src.play_one_shot(loud, 7.0f);
+    src.set_clip(sine_clip(440, 4.0, 0.3));
+    // Several loud one-shots at once at the scripted events' scales, far above full scale.
+    w.each_frame([&](std::uint64_t f) {
+        if (f == 2) src.play();
+        if (f == 40) {
+            src.play_one_shot(sine_clip(300, 0.5, 0.9), 5.0f);
+            src.play_one_shot(sine_clip(300, 0.5, 0.9), 7.0f);
+            src.play_one_shot(sine_clip(300, 0.5, 0.9), 5.0f);
+        }
     });
-    w.step(30);
-    Channel l = w.left();
-    // Far above full scale, yet no sample runs flat at the rail: the limiter turns the gain down
-    // and the sine keeps its shape.
-    std::size_t run = 0, longest = 0;
-    for (std::size_t i = 2 * kFrame; i < 25 * kFrame; ++i) {
-        run = std::abs(l.at(i)) >= 0.9999 ? run + 1 : 0;
-        longest = std::max(longest, run);
+    w.step(120);
+    for (Channel c : {w.left(), w.right()}) {
+        // No sample reaches the rail: the limiter stops the peaks 1 dB short of full scale.
+        EXPECT_LT(c.peak(0, c.frames()), 0.9);
+        // What plays below the limit keeps its level before the burst, and is back within
+        // about 1 dB a second after it (the library's limiter recovers, then settles slowly).
+        EXPECT_NEAR(c.tone(440, 5 * kFrame, 38 * kFrame), 0.3 * kCentreGain, 0.003);
+        const double before = c.rms(5 * kFrame, 38 * kFrame);
+        EXPECT_GT(c.rms(95 * kFrame, 118 * kFrame), 0.9 * before);
+        EXPECT_LT(c.rms(95 * kFrame, 118 * kFrame), 1.2 * before);
+        // The burst is turned down, not squared off: loud, and the sine keeps its shape.
+        EXPECT_GT(c.rms(45 * kFrame, 60 * kFrame), 0.5);
+        double fundamental = c.tone(300, 45 * kFrame, 60 * kFrame);
+        EXPECT_LT(c.tone(900, 45 * kFrame, 60 * kFrame), 0.02 * fundamental);
     }
-    EXPECT_LE(longest, 2u);
-    EXPECT_GT(l.rms(10 * kFrame, 20 * kFrame), 0.6);
-    double fundamental = l.tone(300, 10 * kFrame, 20 * kFrame);
-    double third = l.tone(900, 10 * kFrame, 20 * kFrame);
-    EXPECT_LT(third, 0.02 * fundamental);
 }
 
 TEST(AudioPlayback, VolumeChangesReachWhatIsAlreadyPlaying) {
