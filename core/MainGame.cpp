@@ -130,7 +130,7 @@ void MainGame::resume() {
 void MainGame::playerMainControl() {
     GameGlobals::playerCharacterController->set_detect_collisions(!GameGlobals::playerDisabled);
 
-    if (input().key_down(Key::F)) toggleFlashlight();
+    if (input().key_down(Key::F) || input().button_down(Button::Flashlight)) toggleFlashlight();
 
     if (playerAmbientLight->active_in_scene()) {
         ambientLightIntens += 0.25f * time().delta();

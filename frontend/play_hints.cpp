@@ -3,14 +3,22 @@
 #include <algorithm>
 
 #include "core/GameGlobals.h"
+#include "platform/render/vr/stereo_viewer.h"
 
 namespace dh::frontend {
 
+void play_hints::show(TextElement& text, const std::string& words, float alpha) {
+    text.set_text(words);
+    Color c = text.color();
+    c.a = alpha;
+    text.set_color(c);
+}
+
 void play_hints::on_first_frame() {
     start_ = time().time();
-    Color c = hint->color();
-    c.a = 0;
-    hint->set_color(c);
+    for (const auto& e : eyes)
+        if (e) show(*e, e->text(), 0);
+    show(*hint, hint->text(), 0);
 }
 
 void play_hints::on_frame() {
@@ -26,10 +34,13 @@ void play_hints::on_frame() {
     float alpha = 0;
     if (core::GameGlobals::flashlightActive || t > duration) done_ = true;
     else if (t >= 0) alpha = static_cast<float>(std::clamp(std::min(t * 2, duration - t), 0.0, 1.0));
-    hint->set_text(device_ == Device::Touch ? touch : device_ == Device::Pad ? pad : keyboard);
-    Color c = hint->color();
-    c.a = alpha;
-    hint->set_color(c);
+    const std::string& words = device_ == Device::Touch ? touch : device_ == Device::Pad ? pad : keyboard;
+    // The pause prompt dims the scene; the hint waits behind it rather than shine through.
+    if (core::GameGlobals::mainGameState == core::MainGameState::PAUSE) alpha = 0;
+    const bool stereo = !eyes.empty() && StereoViewer::active(world()) != nullptr;
+    for (const auto& e : eyes)
+        if (e) show(*e, words, stereo ? alpha : 0);
+    show(*hint, words, stereo ? 0 : alpha);
 }
 
 }  // namespace dh::frontend

@@ -16,7 +16,8 @@ constexpr const char* kKeyNames[] = {
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::Count));
 
 constexpr const char* kAxisNames[] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
-constexpr const char* kButtonNames[] = {"Jump"};
+constexpr const char* kButtonNames[] = {"Jump", "Flashlight"};
+static_assert(std::size(kButtonNames) == static_cast<std::size_t>(Button::Count));
 }  // namespace
 
 std::optional<Key> key_from_name(std::string_view name) {

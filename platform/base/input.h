@@ -36,8 +36,8 @@ std::optional<Axis> axis_from_name(std::string_view name);
 /// The name of an axis as scenes and the binding file write it.
 const char* axis_name(Axis axis);
 
-enum class Button : std::uint8_t { Jump, Count };
-/// "Jump".
+enum class Button : std::uint8_t { Jump, Flashlight, Count };
+/// "Jump", "Flashlight".
 std::optional<Button> button_from_name(std::string_view name);
 /// The name of a button as scenes and the binding file write it.
 const char* button_name(Button button);

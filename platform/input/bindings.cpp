@@ -279,6 +279,8 @@ InputBindings InputBindings::defaults() {
 
     b.button(Button::Jump).keys = {Key::Space};
     b.button(Button::Jump).pad = {PadButton::South};
+    // The flashlight's keyboard switch is the F key itself; the named button is the controller's.
+    b.button(Button::Flashlight).pad = {PadButton::North, PadButton::RightShoulder};
     return b;
 }
 

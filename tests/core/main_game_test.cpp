@@ -285,6 +285,46 @@ TEST_F(MainGameTest, TheFlashlightOperationSwitchesAsFDoesAndOnlyDuringPlay) {
     EXPECT_FALSE(GameGlobals::flashlightActive) << "after game over";
 }
 
+// The controller's flashlight button (the named button "Flashlight") is F's switch: one state
+// with the key, one toggle when both go down in a frame, nothing outside play.
+TEST_F(MainGameTest, TheControllersFlashlightButtonSwitchesAsFDoes) {
+    bool button = false, f = false, esc = false;
+    tw->set_input_feed([&](World& w) {
+        w.input().set_button(Button::Flashlight, button);
+        w.input().set_key(Key::F, f);
+        w.input().set_key(Key::Escape, esc);
+    });
+    auto frame = [&](bool with_button, bool with_f, bool with_esc = false) {
+        button = with_button;
+        f = with_f;
+        esc = with_esc;
+        tw.step();
+        button = f = esc = false;
+        tw.step();
+    };
+    frame(true, false);
+    EXPECT_FALSE(GameGlobals::flashlightActive) << "during the fade-in";
+    reach_play();
+    frame(true, false);
+    EXPECT_TRUE(GameGlobals::flashlightActive);
+    EXPECT_TRUE(active("MainCamera/null/flashlight"));
+    EXPECT_FALSE(active("MainCamera/playerAmbientLight"));
+    EXPECT_TRUE(sound(0).is_playing());
+    frame(false, true);
+    EXPECT_FALSE(GameGlobals::flashlightActive) << "F and the button share one state";
+    frame(true, true);
+    EXPECT_TRUE(GameGlobals::flashlightActive) << "both in one frame switch once";
+    frame(true, false);
+    EXPECT_FALSE(GameGlobals::flashlightActive);
+    EXPECT_TRUE(sound(1).is_playing());
+
+    frame(false, false, true);
+    ASSERT_EQ(state(), MainGameState::PAUSE);
+    frame(true, false);
+    EXPECT_EQ(state(), MainGameState::MAIN) << "the button resumes as any key does";
+    EXPECT_FALSE(GameGlobals::flashlightActive) << "the resuming press switches nothing";
+}
+
 TEST_F(MainGameTest, AmbientLightClimbsBackFromZeroToItsCreationTimeIntensity) {
     reach_play();
     EXPECT_EQ(ambient().intensity, 0.8f);  // full strength when play begins

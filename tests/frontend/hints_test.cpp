@@ -29,7 +29,7 @@ TEST_F(Hints, TheFlashlightHintShowsAfterTheFadeInInTheWordsOfTheInputInUse) {
     EXPECT_EQ(hint().text(), "Press F to switch the flashlight on");
     tw->set_input_feed([](World& w) { w.input().set_pad_button(0, w.time().frame() % 2 == 0); });
     tw.step(2);
-    EXPECT_EQ(hint().text(), "Press F on the keyboard to switch the flashlight on");
+    EXPECT_EQ(hint().text(), "Press Y or the right shoulder button to switch the flashlight on");
     tw->set_input_feed(nullptr);
     tw.run_for(2.5);
     EXPECT_EQ(hint().color().a, 0);  // faded out after its three seconds

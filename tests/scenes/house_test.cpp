@@ -7,12 +7,14 @@
 
 #include <cmath>
 
+#include "core/GameGlobals.h"
 #include "enemies/spider_move.h"
 #include "interaction/Door.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/mouse_look.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
+#include "platform/render/ui/text_element.h"
 #include "tests/scenes/shipped_scene.h"
 
 namespace dh::test {
@@ -150,6 +152,43 @@ TEST_F(HouseScene, TheEndingsSpidersAreSeenComingAndFadeTheScreenToDarkRed) {
 
 // E opens a door in reach; the doors the story opens itself (the locked final door, the hall door
 // the room chain opens) carry no reach tag, so E cannot skip the story.
+// Scene 1's pause prompt dims the live scene behind it, whatever lights the frame, and the
+// flashlight hint waits behind it instead of shining through.
+TEST(PlayScene, ThePausePromptDimsTheSceneBehindIt) {
+    TestWorld tw{0.02};
+    load_shipped_scene(tw, "MainBHouseWorking2", true, 320, 180);
+    Renderer* renderer = Renderer::of(tw.world());
+    ASSERT_TRUE(renderer && renderer->drawing());
+    bool esc = false;
+    tw->set_input_feed([&](World& w) { w.input().set_key(Key::Escape, esc); });
+    tw.run_for(3.5);
+    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    ASSERT_GT(tw.get<TextElement>("Hints/Flashlight").color().a, 0.5f);
+    // A band down the left edge, clear of the prompt's controls and texts.
+    auto band = [&] {
+        const Image img = renderer->read_frame();
+        double sum = 0;
+        int n = 0;
+        for (int y = img.height / 4; y < img.height * 3 / 4; ++y)
+            for (int x = 4; x < img.width / 5; ++x, ++n) {
+                const std::size_t i = (static_cast<std::size_t>(y) * img.width + x) * 4;
+                sum += (img.rgba[i] + img.rgba[i + 1] + img.rgba[i + 2]) / 3.0;
+            }
+        return sum / n;
+    };
+    const double live = band();
+    ASSERT_GT(live, 10.0) << "the scene must show something to dim";
+    esc = true;
+    tw.step();
+    esc = false;
+    tw.step(3);
+    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    const double paused = band();
+    EXPECT_LT(paused, live * 0.6) << "live " << live << ", paused " << paused;
+    EXPECT_GT(paused, live * 0.2) << "dimmed, not blacked out";
+    EXPECT_EQ(tw.get<TextElement>("Hints/Flashlight").color().a, 0.0f);
+}
+
 TEST_F(HouseScene, OnlyTheFrontDoorOpensByHand) {
     load(false);
     struct Case {

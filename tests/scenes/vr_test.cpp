@@ -9,6 +9,7 @@
 #include "platform/physics/character_body.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui/screen_control.h"
+#include "platform/render/ui/text_element.h"
 #include "platform/render/ui/ui_system.h"
 #include "platform/render/vr/stereo_viewer.h"
 #include "tests/scenes/shipped_scene.h"
@@ -172,6 +173,27 @@ TEST_P(VrScene, WithTheFlashlightOnThePictureIsDarkButReadable) {
     const double mean = sum / (img.width * img.height);
     EXPECT_GE(mean, 12.0) << "the two lens views leave black corners, so a stereo frame reads darker";
     EXPECT_LE(mean, 90.0);
+}
+
+// In the VR house the flashlight hint names the viewer's button and shows once in each eye, each
+// copy inside its own half of the frame; the single hint across the middle stays hidden.
+TEST(VrHouse, TheFlashlightHintShowsOncePerEyeAndNamesTheViewersButton) {
+    TestWorld tw{0.02};
+    load_shipped_scene(tw, "VR Cardboard", false, 320, 180);
+    tw.run_for(4.0);
+    ASSERT_TRUE(StereoViewer::active(tw.world()));
+    const float half = float(tw->app().screen_width()) / 2;
+    EXPECT_EQ(tw.get<TextElement>("Hints/Flashlight").color().a, 0.0f);
+    for (const char* eye : {"Hints/Left Eye", "Hints/Right Eye"}) {
+        SCOPED_TRACE(eye);
+        const TextElement& text = tw.get<TextElement>(eye);
+        EXPECT_GT(text.color().a, 0.5f);
+        EXPECT_NE(text.text().find("viewer's button"), std::string::npos) << text.text();
+        const ScreenRect r = text.rect();
+        if (std::string(eye) == "Hints/Left Eye") EXPECT_LE(r.right(), half);
+        else EXPECT_GE(r.x, half);
+        EXPECT_GT(r.width, 0.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, VrScene, ::testing::Values("VR Cardboard", "VR Stairway"),

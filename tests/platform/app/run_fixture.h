@@ -28,6 +28,7 @@ struct InputSample {
     bool jump, jump_down;
     Vec2 pointer;
     bool pointer0, pad3;
+    bool flashlight_down = false;
 };
 
 inline std::vector<InputSample>& input_samples() {
@@ -45,7 +46,7 @@ struct InputProbe : Behaviour {
         input_samples().push_back({key, time().frame(), in.key(k), in.key_down(k), in.key_up(k),
                                    in.axis(Axis::Horizontal), in.axis(Axis::MouseX), in.button(Button::Jump),
                                    in.button_down(Button::Jump), in.pointer_position(), in.pointer_button(0),
-                                   in.pad_button(3)});
+                                   in.pad_button(3), in.button_down(Button::Flashlight)});
     }
 
     static constexpr auto fields = std::tuple{field("key", &InputProbe::key)};

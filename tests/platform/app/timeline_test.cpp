@@ -85,6 +85,18 @@ TEST_F(TimelineRun, ScriptedKeysMoveTheBoundAxesAndButtonsAsAKeyboardDoes) {
     EXPECT_EQ(frames_where(f, [](auto& s) { return s.jump; }), (std::vector<int>{2}));
 }
 
+TEST_F(TimelineRun, ScriptedControllerButtonsPressTheNamedButtonsBoundToThem) {
+    // North and the right shoulder are the flashlight's; F is a key of its own and south jumps.
+    timeline(R"([{"frame": 2, "pad_button": 3}, {"frame": 3, "pad_button": 3, "down": false},
+                 {"frame": 4, "pad_button": 10}, {"frame": 5, "pad_button": 10, "down": false},
+                 {"frame": 6, "press": "f"}, {"frame": 7, "pad_button": 0}])");
+    run_ok();
+    auto f = samples_of("f");
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_EQ(frames_where(f, [](auto& s) { return s.flashlight_down; }), (std::vector<int>{2, 4}));
+    EXPECT_EQ(frames_where(f, [](auto& s) { return s.jump_down; }), (std::vector<int>{7}));
+}
+
 TEST_F(TimelineRun, EventsDueInOneFrameApplyInTimeOrderWhateverTheFileOrder) {
     // With dt 1 every timed event is due in frame 1: "f" must go down at 0.1 and up at 0.5.
     timeline(R"([{"frame": 1, "axis": "Vertical", "value": 1}, {"t": 0.5, "key": "f", "down": false},

@@ -71,7 +71,7 @@ TEST(Bindings, BadFilesNameTheFileTheEntryAndTheProblem) {
          "b.json: axes[\"Mouse X\"].stick: unknown stick \"right z\" (sticks: none, left x"},
         {R"({"axes": {"Mouse X": {"mouse": "z"}}})", "b.json: axes[\"Mouse X\"].mouse: unknown movement \"z\""},
         {R"({"axes": {"Mouse X": {"invert": 1}}})", "b.json: axes[\"Mouse X\"].invert: expected true or false"},
-        {R"({"buttons": {"Fire": {}}})", "b.json: buttons[\"Fire\"]: unknown button (buttons: Jump)"},
+        {R"({"buttons": {"Fire": {}}})", "b.json: buttons[\"Fire\"]: unknown button (buttons: Jump, Flashlight)"},
         {R"({"buttons": {"Jump": {"pad": ["triangle"]}}})",
          "b.json: buttons[\"Jump\"].pad[0]: unknown controller button \"triangle\" (buttons: south, east"},
         {R"({"buttons": {"Jump": {"key": ["space"]}}})",
