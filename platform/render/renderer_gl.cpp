@@ -936,7 +936,10 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             glUniform3fv(p.fog_color, 1, glm::value_ptr(fc));
             set_cull(m.cull);
             if (transparent) {
-                glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+                // Alpha gathers as coverage, as the UI's does, so an opaque frame stays opaque
+                // under a part-transparent overlay (screenshots and alpha-composited surfaces).
+                glBlendFuncSeparate(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                    GL_ONE_MINUS_SRC_ALPHA);
                 glDepthFunc(m.depth_test ? GL_LEQUAL : GL_ALWAYS);
             }
         }

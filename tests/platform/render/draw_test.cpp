@@ -108,6 +108,9 @@ TEST_F(Draw, HalfTransparentOverlayBlendsInLinearLight) {
     tw.get<MeshRenderer>("MainCamera/flash").material()->set_color("_TintColor", {1, 1, 1, 0.25f});
     img = step();
     EXPECT_NEAR(img.at(0, 0)[0], encoded(0.25f), 2);
+    // The frame stays opaque under the overlay: its alpha is not the overlay's blended with itself.
+    EXPECT_EQ(img.at(0, 0)[3], 255);
+    EXPECT_EQ(img.at(kWidth / 2, kHeight / 2)[3], 255);
 }
 
 TEST_F(Draw, FogDarkensDistantGeometryAsItsModeSays) {
