@@ -1,12 +1,14 @@
 #include "interaction/ReachCue.h"
 
+#include "core/GameGlobals.h"
 #include "platform/render/vr/stereo_viewer.h"
 
 namespace dh::interaction {
 
 void ReachCue::on_late_frame() {
     ScreenImage& image = *dot;
-    if (StereoViewer::active(world())) {
+    const core::MainGameState state = core::GameGlobals::mainGameState;
+    if (StereoViewer::active(world()) || state == core::MainGameState::GAME_OVER || state == core::MainGameState::END) {
         image.color.a = 0;
         return;
     }

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameGlobals.h"
 #include "interaction/Detection.h"
 #include "interaction/Door.h"
 #include "interaction/DoorPiece.h"
@@ -171,6 +172,20 @@ TEST_F(ReachCueTest, DotIsHiddenWhileTheStereoViewerDraws) {
     tw.object("Viewer").set_active(false);
     step();
     EXPECT_EQ(dot().color, cue().lit);
+}
+
+TEST_F(ReachCueTest, DotIsHiddenOnceTheGameIsOver) {
+    start(false);
+    const core::MainGameState before = core::GameGlobals::mainGameState;
+    for (core::MainGameState over : {core::MainGameState::GAME_OVER, core::MainGameState::END}) {
+        core::GameGlobals::mainGameState = over;
+        step();
+        EXPECT_FALSE(dot().visible()) << static_cast<int>(over);
+    }
+    core::GameGlobals::mainGameState = core::MainGameState::MAIN;
+    step();
+    EXPECT_EQ(dot().color, cue().lit);
+    core::GameGlobals::mainGameState = before;
 }
 
 }  // namespace
