@@ -242,13 +242,36 @@ TEST_F(House, TheClosingSoundWaitsForTheFirstDoorAndAStoredKeyCountsFromTheStart
 }
 
 TEST_F(House, TheSpidersDoNothingWhileTheirKeyIsSet) {
-    tw->prefs().set_int("spiders", 2);
-    visit("SpidersTrig");
-    EXPECT_FALSE(on("Spiders/s1"));
-    EXPECT_FALSE(get<events::activate_spiders>("SpidersTrig").played);
-    run_until(now() + 11);
-    EXPECT_FALSE(on("GiantA"));
-    EXPECT_TRUE(heard_from("Snd/spiders").empty());
+    for (const int stored : {1, 2, -1}) {
+        SCOPED_TRACE(stored);
+        load(house(), "MainBHouseWorking2");
+        step();
+        tw->prefs().set_int("spiders", stored);
+        visit("SpidersTrig");
+        EXPECT_FALSE(on("Spiders/s1"));
+        EXPECT_FALSE(get<events::activate_spiders>("SpidersTrig").played);
+        EXPECT_EQ(tw->scheduler().pending_calls(), 0u);
+        run_until(now() + 38);
+        EXPECT_FALSE(on("GiantA"));
+        EXPECT_TRUE(heard_from("Snd/spiders").empty());
+        EXPECT_TRUE(heard_from("Snd/ambulance").empty());
+        EXPECT_EQ(tw->scenes().active_name(), "MainBHouseWorking2");
+        EXPECT_EQ(key("spiders"), stored);
+    }
+}
+
+TEST_F(House, TheActivatorEnteredFirstAfterTheRoomRunsBothStagesInOneEntry) {
+    visit("RoomTrig");
+    ASSERT_EQ(key("door_room"), 1);
+    visit("ActTrig");
+    EXPECT_EQ(gta(), 2);
+    EXPECT_FALSE(on("Activator"));
+    EXPECT_TRUE(door_open("DoorAct"));
+    EXPECT_EQ(heard_from("Snd/act").size(), 1u);
+    visit("ActTrig");
+    EXPECT_EQ(swings("DoorAct"), 1);
+    EXPECT_FALSE(on("Activator"));
+    EXPECT_EQ(heard_from("Snd/act").size(), 1u);
 }
 
 TEST_F(House, FirstFramesClearTheRoomAndKeyFlags) {

@@ -10,6 +10,7 @@
 #include "core/GameGlobals.h"
 #include "enemies/spider_move.h"
 #include "interaction/Door.h"
+#include "platform/audio/audio_source.h"
 #include "platform/physics/character_body.h"
 #include "platform/physics/mouse_look.h"
 #include "platform/render/mesh_renderer.h"
@@ -217,6 +218,25 @@ TEST_F(HouseScene, OnlyTheFrontDoorOpensByHand) {
         hold = false;
         EXPECT_EQ(doors[i]->Running || doors[i]->n > 0, c.opens) << c.door;
         tw.run_for(1.5);
+    }
+}
+
+TEST_F(HouseScene, TheGhoulsStepsAreHeardOnTheGroundsAndFadeOutBeforeTheHouse) {
+    load(false);
+    auto& ghoul = tw.get<AudioSource>("Grounds/Events/ghoul_sound");
+    ASSERT_EQ(ghoul.spatial(), SoundSpace::Positional);
+    ASSERT_EQ(ghoul.rolloff(), RollOff::Linear);  // silent from max_distance on
+    const Vec3 at = ghoul.object().placement().position();
+    struct Place {
+        const char* path;
+        bool heard;
+    };
+    for (const Place p : {Place{"Grounds/Events/Scare_littleforest", true}, Place{"Grounds/Events/AtmoXfade", true},
+                          Place{"Grounds/Events/deactivte_slender", true}, Place{"House/Hall/Events/activate_activator", false},
+                          Place{"House/Corridor/Events/truesound", false}, Place{"House/TvRoom/Events/tvactivator", false},
+                          Place{"House/Corridor/Events/final_door", false}, Place{"House/Beyond/Events/activate_spiders", false}}) {
+        const float d = glm::length(tw.object(p.path).placement().position() - at);
+        EXPECT_EQ(d < ghoul.max_distance(), p.heard) << p.path << " is " << d << " from the ghoul";
     }
 }
 
