@@ -152,12 +152,11 @@ def main():
         {"name": "TopSpot", "position": [1.2, 0.05, -1.2]},
     ]}
 
-    figure = {"name": "Figure", "active": False, "position": [1.1, -0.95, 3.2], "rotation": [0, 180, 0], "children": [
-        box("Body", [0, 0.95, 0], [0.5, 1.9, 0.3], mat("lit", [0.04, 0.04, 0.05, 1]), collider=False),
-        {"name": "Head", "position": [0, 2.05, 0], "scale": [0.34, 0.4, 0.34],
-         "components": [{"type": "MeshFilter", "mesh": "sphere"},
-                        {"type": "MeshRenderer", "material": mat("unlit", [0.85, 0.83, 0.78, 1])}]}]}
-    scare_light = {"name": "ScareLight", "active": False, "position": [1.1, 1.2, 2.0],
+    # The stairs scare: the monster stands in a red light two units before the player.
+    figure = {"name": "Figure", "active": False, "position": [1.0, 0, -3.2], "rotation": [0, 180, 0], "children": [
+        {"name": "Model", "model": {"path": "models/monster.glb", "merge": True},
+         "set": [{"object": "collider_body", "active": False}]}]}
+    scare_light = {"name": "ScareLight", "active": False, "position": [1.0, 2.2, -4.4],
                    "components": [{"type": "Light", "kind": "point", "intensity": 2.5, "range": 6,
                                    "color": [1, 0.15, 0.1, 1]}]}
     stair_sounds = {"name": "StairSounds", "active": False, "position": [0, -2, 4], "children": [
