@@ -213,8 +213,8 @@ def place(h):
                "lightDark": [0.12, 0.1, 0.2, 1], "minLightIntensity": 0.05, "maxLightIntensity": 0.3,
                "fogBright": sky["fog_color"], "fogDark": [0.01, 0.01, 0.015, 1], "minFog": 0.05, "maxFog": 0.075,
                "fadeTime": 6})
-    # The ghoul walks in the trees west of the path: its steps are heard there and fade out by the
-    # hall, so they stay with the grounds and do not follow the player into the house.
+    # The ghoul walks in the trees west of the path: its steps are heard there and fade out on the
+    # porch, so they stay with the grounds and do not follow the player into the house.
     ghoul = dict(source(volume=1.0), spatial="positional", min_distance=8, max_distance=28, rolloff="linear")
     h.fill(G + "/Events/ghoul_sound", [ghoul, {"type": "ghoul_sound", "fuente": ".", "musica": [
         clip("ghoul_step_1"), clip("ghoul_step_2"), clip("ghoul_step_3")]}])

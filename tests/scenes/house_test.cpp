@@ -231,10 +231,15 @@ TEST_F(HouseScene, TheGhoulsStepsAreHeardOnTheGroundsAndFadeOutBeforeTheHouse) {
         const char* path;
         bool heard;
     };
-    for (const Place p : {Place{"Grounds/Events/Scare_littleforest", true}, Place{"Grounds/Events/AtmoXfade", true},
-                          Place{"Grounds/Events/deactivte_slender", true}, Place{"House/Hall/Events/activate_activator", false},
-                          Place{"House/Corridor/Events/truesound", false}, Place{"House/TvRoom/Events/tvactivator", false},
-                          Place{"House/Corridor/Events/final_door", false}, Place{"House/Beyond/Events/activate_spiders", false}}) {
+    const Place places[] = {{"Grounds/Events/Scare_littleforest", true},
+                            {"Grounds/Events/AtmoXfade", true},
+                            {"Grounds/Events/deactivte_slender", true},
+                            {"House/Hall/Events/activate_activator", false},
+                            {"House/Corridor/Events/truesound", false},
+                            {"House/TvRoom/Events/tvactivator", false},
+                            {"House/Corridor/Events/final_door", false},
+                            {"House/Beyond/Events/activate_spiders", false}};
+    for (const Place& p : places) {
         const float d = glm::length(tw.object(p.path).placement().position() - at);
         EXPECT_EQ(d < ghoul.max_distance(), p.heard) << p.path << " is " << d << " from the ghoul";
     }
