@@ -36,6 +36,15 @@ json door_ahead(const std::string& name, float distance, json fields = json::obj
     return door_object(name, {0, 1, kNear + distance + 0.025f}, {0, 0, 0}, {1, 2, 0.05f}, std::move(fields));
 }
 
+/// A trigger volume on `layer` across the ray, its near face `distance` from the ray's origin.
+json trigger_ahead(const std::string& name, float distance, const std::string& layer) {
+    return {{"name", name},
+            {"layer", layer},
+            {"position", vec({0, 1.5f, kNear + distance + 0.25f})},
+            {"scale", vec({1, 1, 0.5f})},
+            {"components", json::array({{{"type", "BoxCollider"}, {"is_trigger", true}}})}};
+}
+
 class DetectionTest : public InteractionTest {
 protected:
     DetectionTest() { ComponentRegistry::instance().add<LineProbe>("LineProbe"); }
@@ -76,6 +85,11 @@ TEST_F(DetectionTest, OnlyTheFirstTaggedHitWithinReachIsADoor) {
         {"untagged prop", json::array({box_object("Crate", {0, 1.5f, 2}, {0.5f, 0.5f, 0.5f})}), false, "Untagged"},
         {"tag differs in case", json::array({box_object("Crate", {0, 1.5f, 2}, {0.5f, 0.5f, 0.5f}, "door")}), false,
          "door"},
+        // The house keeps its trigger volumes on the layer rays ignore, so they do not hide its doors.
+        {"trigger on the ignore-raycast layer in front",
+         json::array({door_ahead("D", 3), trigger_ahead("Trigger", 2, "Ignore Raycast")}), true, "Door"},
+        {"trigger on the default layer in front", json::array({door_ahead("D", 3), trigger_ahead("Trigger", 2, "Default")}),
+         false, "Untagged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -270,8 +270,11 @@ TEST_F(InteractionTest, TwoDoorsSwingAtOnceEachToItsOwnRotation) {
     Door& a = tw.get<Door>("A");
     Door& b = tw.get<Door>("B");
     step();
+    // Both run on A's behaviour, as a trigger runs the swings it starts.
     a.start(a.Open());
-    b.start(b.Open());
+    a.start(b.Open());
+    EXPECT_TRUE(a.Running);
+    EXPECT_TRUE(b.Running);
     run_until_still(a);
     run_until_still(b);
     EXPECT_LE(turn_to(a, from_euler({0, -90, 0})), 0.01);

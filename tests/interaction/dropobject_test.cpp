@@ -90,23 +90,30 @@ TEST_F(DropObjectTest, KeysDropEveryObjectOrOneOfTheFirstFive) {
         const char* what;
         std::vector<Key> keys;
         std::vector<int> drops;  // indices in the order they are dropped
+        std::size_t crates = 3;
     };
     const Case cases[] = {
         {"Q", {Key::Q}, {0, 1, 2}},
         {"1", {Key::Digit1}, {0}},
         {"3", {Key::Digit3}, {2}},
         {"4 beyond the list", {Key::Digit4}, {}},
+        {"4 of six", {Key::Digit4}, {3}, 6},
+        {"5 of six", {Key::Digit5}, {4}, 6},
         {"Q and 1", {Key::Q, Key::Digit1}, {0, 1, 2, 0}},
         {"2 and 3", {Key::Digit2, Key::Digit3}, {1, 2}},
         {"W", {Key::W}, {}},
     };
-    const std::vector<std::string> names{"A", "B", "C"};
+    const std::vector<std::string> all{"A", "B", "C", "D", "E", "F"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::vector<std::string> names(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.crates));
         load(dropper_scene(names, 4));
-        step(200);  // everything lies on the floor again
+        step(400);  // everything lies on the floor again, and the bodies have gone to sleep
         std::vector<Vec3> resting;
-        for (const auto& n : names) resting.push_back(where(n));
+        for (const auto& n : names) {
+            resting.push_back(where(n));
+            EXPECT_TRUE(body(n).is_sleeping()) << n;
+        }
         Random r = tw->random();
         std::vector<std::optional<Push>> last(names.size());
         for (int i : c.drops) last[static_cast<std::size_t>(i)] = next_push(r, 4);
@@ -121,6 +128,14 @@ TEST_F(DropObjectTest, KeysDropEveryObjectOrOneOfTheFirstFive) {
             expect_eq(where(names[i]), last[i]->position);
             expect_eq(body(names[i]).velocity(), last[i]->velocity);
             expect_eq(body(names[i]).angular_velocity(), last[i]->spin);
+        }
+        // A body that lay asleep on the floor flies from the drop point under gravity.
+        step(10);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!last[i]) continue;
+            SCOPED_TRACE(names[i]);
+            EXPECT_GT(glm::distance(where(names[i]), resting[i]), 1.0f);
+            EXPECT_LT(body(names[i]).velocity().y, last[i]->velocity.y - 1.0f);
         }
     }
 }
