@@ -118,36 +118,26 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             } else if (e.down) {
                 bad("a finger that goes down or moves needs \"at\": [x, y]");
             }
-        } else if (j.contains("call")) {
-            std::string call = name_of("call");
-            auto colon = call.rfind(':');
-            auto dot = call.rfind('.');
+        } else if (j.contains("call") || j.contains("set")) {
+            // "OBJECT_PATH:Kind.name": an operation to call or a field to write.
+            const bool call = j.contains("call");
+            std::string target = name_of(call ? "call" : "set");
+            auto colon = target.rfind(':');
+            auto dot = target.rfind('.');
             if (colon == std::string::npos || dot == std::string::npos || dot < colon)
-                bad("\"call\" must be \"OBJECT_PATH:Behaviour.operation\"");
-            e.kind = Kind::Call;
-            e.object = call.substr(0, colon);
-            e.behaviour = call.substr(colon + 1, dot - colon - 1);
-            e.operation = call.substr(dot + 1);
+                bad(call ? "\"call\" must be \"OBJECT_PATH:Behaviour.operation\"" : "\"set\" must be \"OBJECT_PATH:Kind.field\"");
+            e.kind = call ? Kind::Call : Kind::Set;
+            e.object = target.substr(0, colon);
+            e.behaviour = target.substr(colon + 1, dot - colon - 1);
+            e.operation = target.substr(dot + 1);
             const ComponentType* type = ComponentRegistry::instance().find(e.behaviour);
-            if (!type) bad("unknown behaviour \"" + e.behaviour + "\"");
-            if (!type->operation(e.operation))
+            if (!type) bad((call ? "unknown behaviour \"" : "unknown component kind \"") + e.behaviour + "\"");
+            if (call && !type->operation(e.operation))
                 bad(e.behaviour + " has no operation \"" + e.operation + "\" (operations: " + type->operation_names() + ")");
-        } else if (j.contains("set")) {
-            std::string set = name_of("set");
-            auto colon = set.rfind(':');
-            auto dot = set.rfind('.');
-            if (colon == std::string::npos || dot == std::string::npos || dot < colon)
-                bad("\"set\" must be \"OBJECT_PATH:Kind.field\"");
-            e.kind = Kind::Set;
-            e.object = set.substr(0, colon);
-            e.behaviour = set.substr(colon + 1, dot - colon - 1);
-            e.operation = set.substr(dot + 1);
-            const ComponentType* type = ComponentRegistry::instance().find(e.behaviour);
-            if (!type) bad("unknown component kind \"" + e.behaviour + "\"");
-            if (!type->field(e.operation))
+            if (!call && !type->field(e.operation))
                 bad(e.behaviour + " has no field \"" + e.operation + "\" (fields: " + type->field_names() + ")");
-            if (!j.contains("value")) bad("a set event needs \"value\"");
-            e.data = j["value"];
+            if (!call && !j.contains("value")) bad("a set event needs \"value\"");
+            if (!call) e.data = j["value"];
         } else {
             bad("needs one of key, press, axis, button, pointer_button, pad_button, pointer, finger, call, set");
         }
