@@ -64,7 +64,7 @@ public:
     static constexpr auto fields = std::tuple{field("states", &Animator::states_), field("speed", &Animator::speed)};
 
     const AnimatorStates& states() const { return states_; }
-    /// New states: the tracks are bound again and the first state is entered at once.
+    /// New states, bound again at once (see on_fields_changed).
     void set_states(AnimatorStates states);
 
     /// The state of this name, or nullptr; its `speed` may be changed while it plays.
