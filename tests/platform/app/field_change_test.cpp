@@ -21,12 +21,14 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
+#include "platform/render/anim/animator.h"
 #include "platform/render/environment.h"
 #include "platform/render/frame_plan.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
+#include "platform/render/terrain.h"
 #include "tests/support/scene_json.h"
 #include "tests/support/test_world.h"
 
@@ -113,6 +115,12 @@ std::vector<Case> cases() {
     };
     auto source = [](json fields) { return object("Src", {component("AudioSource", std::move(fields))}); };
     auto body = [](ChangeWorld& w) -> RigidBody& { return w.tw.get<RigidBody>("Ball"); };
+    // An animator state whose looping clip holds its object at height y.
+    auto held = [](const char* name, float y) {
+        return json{{"name", name},
+                    {"clip", {{"name", name}, {"loop", true},
+                              {"tracks", {{{"property", "position"}, {"keys", {{0, 0, y, 0}, {1, 0, y, 0}}}}}}}}};
+    };
     return {
         // Colliders: the shape is built again before the next query, so a ray in the same frame sees it.
         {"box size", {object("Box", {component("BoxCollider")})}, "Box", "BoxCollider", "size", vec3({4, 1, 4}),
@@ -192,6 +200,19 @@ std::vector<Case> cases() {
         {"environment brightness", {object("Look", {component("Environment")})}, "Look", "Environment", "brightness", 0.5,
          [](ChangeWorld& w) { w.tw.get<Environment>("Look").set_brightness(0.5f); }, 0,
          [](ChangeWorld& w) { return static_cast<double>(RenderSettings::of(w.tw.world()).brightness); }, 1, 0.5},
+        // A terrain builds its mesh again at once: texture coordinates repeat every `tile` units.
+        {"terrain tile",
+         {object("Ground", {component("Terrain", {{"heightmap", {{"columns", 2}, {"size", {4, 4}}, {"heights", {0, 0, 0, 0}}}},
+                                                  {"tile", 4}})})},
+         "Ground", "Terrain", "tile", 2, [](ChangeWorld& w) { w.tw.get<Terrain>("Ground").set_tile({2}); }, 0,
+         [](ChangeWorld& w) { return static_cast<double>(w.tw.get<Terrain>("Ground").mesh()->uvs().at(1).x); }, 1, 2},
+        // An animator binds new states; the state playing goes on under its place in the list.
+        {"animator states",
+         {object("Spider", {component("Animator", {{"states", json::array({held("Idle", 0)})}})}),
+          object("Spare", {component("Animator", {{"states", json::array({held("Crawl", 3)})}})}, {{"active", false}})},
+         "Spider", "Animator", "states", json::array({held("Crawl", 3)}),
+         [](ChangeWorld& w) { w.tw.get<Animator>("Spider").set_states(w.tw.get<Animator>("Spare").states()); }, 1,
+         [](ChangeWorld& w) { return static_cast<double>(w.tw.object("Spider").placement().position().y); }, 0, 3},
         // A grid makes its cells again; the old ones are switched off at once.
         {"grid count", {object("Grid", {component("MeshGrid", {{"count", 6}, {"columns", 3}, {"rows", 2}})})}, "Grid",
          "MeshGrid", "count", 2, nullptr, 0,
