@@ -42,7 +42,7 @@ void settings_applier::apply() {
     for (std::size_t i = 0; i < heads.size(); ++i)
         if (heads[i]) heads[i]->m_bobbingAmount = s->on(settings::head_bob) ? base_.bob[i] : 0;
     for (std::size_t i = 0; i < environments.size(); ++i)
-        if (environments[i]) environments[i]->brightness = base_.brightness[i] * s->get(settings::brightness);
+        if (environments[i]) environments[i]->set_brightness(base_.brightness[i] * s->get(settings::brightness));
     for (std::size_t i = 0; i < viewers.size(); ++i)
         if (viewers[i]) {
             viewers[i]->eye_separation = s->get(settings::eye_separation);

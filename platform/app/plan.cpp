@@ -111,30 +111,30 @@ void collect(const SceneObject& o, Contents& out) {
             Poly p;
             float low = pl.position().y, high = low;
             if (auto* b = dynamic_cast<const BoxCollider*>(col)) {
-                p = box_footprint(pl, b->center, b->size, low, high);
+                p = box_footprint(pl, b->center(), b->size(), low, high);
             } else if (auto* s = dynamic_cast<const SphereCollider*>(col)) {
                 Vec3 sc = pl.lossy_scale();
-                p = circle(xz(pl.transform_point(s->center)), s->radius * std::max({sc.x, sc.y, sc.z}));
+                p = circle(xz(pl.transform_point(s->center())), s->radius() * std::max({sc.x, sc.y, sc.z}));
             } else if (auto* k = dynamic_cast<const CapsuleCollider*>(col)) {
                 Vec3 sc = pl.lossy_scale();
-                float r = k->radius * std::max(sc.x, sc.z);
-                Vec3 axis = k->direction == CapsuleDirection::X ? Vec3(1, 0, 0) : k->direction == CapsuleDirection::Z ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-                float half = std::max(0.0f, k->height * 0.5f - k->radius);
-                Poly pts = circle(xz(pl.transform_point(k->center + axis * half)), r);
-                Poly b = circle(xz(pl.transform_point(k->center - axis * half)), r);
+                float r = k->radius() * std::max(sc.x, sc.z);
+                Vec3 axis = k->direction() == CapsuleDirection::X ? Vec3(1, 0, 0) : k->direction() == CapsuleDirection::Z ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+                float half = std::max(0.0f, k->height() * 0.5f - k->radius());
+                Poly pts = circle(xz(pl.transform_point(k->center() + axis * half)), r);
+                Poly b = circle(xz(pl.transform_point(k->center() - axis * half)), r);
                 pts.insert(pts.end(), b.begin(), b.end());
                 p = hull(pts);
             } else if (auto* m = dynamic_cast<const MeshCollider*>(col)) {
                 // Each triangle on its own keeps concave meshes right.
-                for (std::size_t t = 0; t + 2 < m->triangles.size(); t += 3) {
+                for (std::size_t t = 0; t + 2 < m->triangles().size(); t += 3) {
                     Poly tri;
                     for (int i = 0; i < 3; ++i) {
-                        auto idx = static_cast<std::size_t>(m->triangles[t + static_cast<std::size_t>(i)]);
-                        if (idx < m->vertices.size()) tri.push_back(xz(pl.transform_point(m->vertices[idx])));
+                        auto idx = static_cast<std::size_t>(m->triangles()[t + static_cast<std::size_t>(i)]);
+                        if (idx < m->vertices().size()) tri.push_back(xz(pl.transform_point(m->vertices()[idx])));
                     }
                     if (tri.size() == 3) {
                         out.grow(tri);
-                        out.shapes.push_back({tri, col->is_trigger, "", true});
+                        out.shapes.push_back({tri, col->is_trigger(), "", true});
                     }
                 }
                 continue;
@@ -142,7 +142,7 @@ void collect(const SceneObject& o, Contents& out) {
             if (p.empty()) continue;
             out.grow(p);
             // Thin level pieces (floors, ceilings) are drawn dark, under the walls and obstacles.
-            out.shapes.push_back({p, col->is_trigger, col->is_trigger ? behaviour_label(o) : "", high - low < 0.3f});
+            out.shapes.push_back({p, col->is_trigger(), col->is_trigger() ? behaviour_label(o) : "", high - low < 0.3f});
         } else if (auto* l = dynamic_cast<const Light*>(c.get())) {
             out.lights.emplace_back(xz(pl.position()), l->type == LightType::Directional ? 0.0f : l->range.value);
             out.grow({xz(pl.position())});

@@ -118,38 +118,46 @@ Timeline Timeline::parse(const std::string& text, const std::string& label) {
             } else if (e.down) {
                 bad("a finger that goes down or moves needs \"at\": [x, y]");
             }
-        } else if (j.contains("call")) {
-            std::string call = name_of("call");
-            auto colon = call.rfind(':');
-            auto dot = call.rfind('.');
+        } else if (j.contains("call") || j.contains("set")) {
+            // "OBJECT_PATH:Kind.name": an operation to call or a field to write.
+            const bool call = j.contains("call");
+            std::string target = name_of(call ? "call" : "set");
+            auto colon = target.rfind(':');
+            auto dot = target.rfind('.');
             if (colon == std::string::npos || dot == std::string::npos || dot < colon)
-                bad("\"call\" must be \"OBJECT_PATH:Behaviour.operation\"");
-            e.kind = Kind::Call;
-            e.object = call.substr(0, colon);
-            e.behaviour = call.substr(colon + 1, dot - colon - 1);
-            e.operation = call.substr(dot + 1);
+                bad(call ? "\"call\" must be \"OBJECT_PATH:Behaviour.operation\"" : "\"set\" must be \"OBJECT_PATH:Kind.field\"");
+            e.kind = call ? Kind::Call : Kind::Set;
+            e.object = target.substr(0, colon);
+            e.behaviour = target.substr(colon + 1, dot - colon - 1);
+            e.operation = target.substr(dot + 1);
             const ComponentType* type = ComponentRegistry::instance().find(e.behaviour);
-            if (!type) bad("unknown behaviour \"" + e.behaviour + "\"");
-            if (!type->operation(e.operation))
+            if (!type) bad((call ? "unknown behaviour \"" : "unknown component kind \"") + e.behaviour + "\"");
+            if (call && !type->operation(e.operation))
                 bad(e.behaviour + " has no operation \"" + e.operation + "\" (operations: " + type->operation_names() + ")");
+            if (!call && !type->field(e.operation))
+                bad(e.behaviour + " has no field \"" + e.operation + "\" (fields: " + type->field_names() + ")");
+            if (!call && !j.contains("value")) bad("a set event needs \"value\"");
+            if (!call) e.data = j["value"];
         } else {
-            bad("needs one of key, press, axis, button, pointer_button, pad_button, pointer, finger, call");
+            bad("needs one of key, press, axis, button, pointer_button, pad_button, pointer, finger, call, set");
         }
         // A misspelt "down" or "value" must not pass silently, nor a second thing to set.
         int things = 0;
         for (auto& [k, v] : j.items()) {
             if (k == "t" || k == "frame") continue;
             if (k == "key" || k == "press" || k == "axis" || k == "button" || k == "pointer_button" ||
-                k == "pad_button" || k == "pointer" || k == "finger" || k == "call") {
+                k == "pad_button" || k == "pointer" || k == "finger" || k == "call" || k == "set") {
                 ++things;
                 continue;
             }
             bool toggles = e.kind == Kind::Key || e.kind == Kind::Button || e.kind == Kind::PointerButton ||
                            e.kind == Kind::PadButton || e.kind == Kind::Finger;
-            if (!(k == "down" && toggles) && !(k == "value" && e.kind == Kind::Axis) && !(k == "at" && e.kind == Kind::Finger))
+            const bool valued = e.kind == Kind::Axis || e.kind == Kind::Set;
+            if (!(k == "down" && toggles) && !(k == "value" && valued) && !(k == "at" && e.kind == Kind::Finger))
                 bad("unexpected \"" + k + "\" in this event");
         }
-        if (things > 1) bad("an event sets one thing: key, press, axis, button, pointer_button, pad_button, pointer, finger or call");
+        if (things > 1)
+            bad("an event sets one thing: key, press, axis, button, pointer_button, pad_button, pointer, finger, call or set");
         tl.events_.push_back(std::move(e));
     }
     // Events due in one frame apply in this order: timed ones by time, then numbered frames.
@@ -224,6 +232,27 @@ void Timeline::apply(World& world, const Event& e) {
                 return;
             }
             world.log().error(label_ + ": call: \"" + e.object + "\" has no " + e.behaviour);
+            break;
+        }
+        case Kind::Set: {
+            const std::string what = e.object + ":" + e.behaviour + "." + e.operation;
+            SceneObject* o = find_object_path(world.scene().roots(), e.object);
+            if (!o) {
+                world.log().error(label_ + ": set " + what + ": no object at path \"" + e.object + "\"");
+                return;
+            }
+            for (const auto& c : o->components()) {
+                if (c->type().name != e.behaviour) continue;
+                world.lifecycle().guard(*c, "set", [&] {
+                    try {
+                        set_field(*c, e.operation, e.data);
+                    } catch (const FieldError& err) {
+                        world.log().error(label_ + ": set " + what + ": " + err.message);
+                    }
+                });
+                return;
+            }
+            world.log().error(label_ + ": set " + what + ": \"" + e.object + "\" has no " + e.behaviour);
             break;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Scripted input for the headless runner: keys, buttons, axes and pointer at given times, and
-// operations run by name on a behaviour as an on-screen control would.
+// Scripted input for the headless runner: keys, buttons, axes and pointer at given times,
+// operations run by name on a behaviour as an on-screen control would, and fields written by name.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/base/input.h"
 #include "platform/base/math.h"
@@ -32,7 +34,7 @@ public:
     bool finished() const { return next_ >= events_.size() && releases_.empty(); }
 
 private:
-    enum class Kind { Key, Press, Axis, Button, PointerButton, PadButton, Pointer, Finger, Call };
+    enum class Kind { Key, Press, Axis, Button, PointerButton, PadButton, Pointer, Finger, Call, Set };
     struct Event {
         double t = -1;                 // unscaled seconds since start, or
         std::int64_t frame = -1;       // a frame number
@@ -45,7 +47,8 @@ private:
         bool has_at = false;           // a finger event with "at"
         float value = 0;
         Vec2 pointer{0};
-        std::string object, behaviour, operation;
+        std::string object, behaviour, operation;  // a set's field is in `operation`
+        nlohmann::json data;                         // a set's value
     };
     void apply(World& world, const Event& e);
     void set_key(Input& in, Key k, bool down);

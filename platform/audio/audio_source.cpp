@@ -26,7 +26,7 @@ float AudioSource::pitch() const { return std::clamp(finite_or(pitch_, 1.0f), kM
 
 void AudioSource::set_distances(float min_distance, float max_distance) {
     min_distance_ = min_distance;
-    max_distance_ = max_distance;
+    set(max_distance_, max_distance);
 }
 
 void AudioSource::play() {
@@ -52,10 +52,10 @@ void AudioSource::play_one_shot(std::shared_ptr<AudioClip> clip, float volume_sc
     sys->start_voice(this, std::move(clip), false, scale, Vec3{0});
 }
 
-void AudioSource::set_clip(std::shared_ptr<AudioClip> clip) {
-    if (clip == clip_) return;
-    if (AudioSystem* sys = system()) sys->stop_voices(*this, true);
-    clip_ = std::move(clip);
+void AudioSource::set_clip(std::shared_ptr<AudioClip> clip) { set(clip_, std::move(clip)); }
+
+void AudioSource::on_fields_changed() {
+    if (AudioSystem* sys = system()) sys->stop_other_clip(*this);
 }
 
 void AudioSource::on_enable() {

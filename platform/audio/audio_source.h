@@ -3,6 +3,7 @@
 // in the world with distance roll-off. Scene kind "AudioSource"; docs/audio.md lists its fields.
 
 #include <memory>
+#include <utility>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/base/math.h"
@@ -74,30 +75,33 @@ public:
     void set_clip(std::shared_ptr<AudioClip> clip);
     /// 0 to 1; changes are heard at once, also by sounds already playing.
     float volume() const;
-    void set_volume(float v) { volume_ = v; }
+    void set_volume(float v) { set(volume_, v); }
     float pitch() const;
-    void set_pitch(float p) { pitch_ = p; }
+    void set_pitch(float p) { set(pitch_, p); }
     bool loop() const { return loop_; }
-    void set_loop(bool on) { loop_ = on; }
+    void set_loop(bool on) { set(loop_, on); }
     bool play_on_awake() const { return play_on_awake_; }
     SoundSpace spatial() const { return spatial_; }
-    void set_spatial(SoundSpace s) { spatial_ = s; }
+    void set_spatial(SoundSpace s) { set(spatial_, s); }
     float min_distance() const { return min_distance_; }
     float max_distance() const { return max_distance_; }
     void set_distances(float min_distance, float max_distance);
     RollOff rolloff() const { return rolloff_; }
-    void set_rolloff(RollOff r) { rolloff_ = r; }
+    void set_rolloff(RollOff r) { set(rolloff_, r); }
     /// True: keeps playing while the game is paused (time scale 0).
     bool ignore_pause() const { return ignore_pause_; }
     SoundGroup group() const { return group_; }
-    void set_group(SoundGroup g) { group_ = g; }
-    void set_ignore_pause(bool on) { ignore_pause_ = on; }
+    void set_group(SoundGroup g) { set(group_, g); }
+    void set_ignore_pause(bool on) { set(ignore_pause_, on); }
     /// Shown for what this source plays instead of the clip's own caption; empty: the clip's.
     const std::string& caption() const { return caption_; }
-    void set_caption(std::string c) { caption_ = std::move(c); }
+    void set_caption(std::string c) { set(caption_, std::move(c)); }
 
     void on_enable() override;
     void on_disable() override;
+    /// Every field is read where it is used (a playing sound hears a new volume at once); a new
+    /// clip stops the clip play() started.
+    void on_fields_changed() override;
 
     static constexpr auto fields = std::tuple{
         field("clip", &AudioSource::clip_),
@@ -117,6 +121,11 @@ public:
 
 private:
     AudioSystem* system() const;
+    template <class M, class V>
+    void set(M& member, V&& value) {
+        member = std::forward<V>(value);
+        fields_changed();
+    }
 
 };
 

@@ -122,6 +122,11 @@ void AudioSystem::stop_voices(const AudioSource& owner, bool main_only) {
         if (v.owner == owner.handle() && (!main_only || v.main)) v.ended = true;
 }
 
+void AudioSystem::stop_other_clip(const AudioSource& owner) {
+    for (Voice& v : voices_)
+        if (v.owner == owner.handle() && v.main && v.clip != owner.clip()) v.ended = true;
+}
+
 bool AudioSystem::sounding(const Voice& v) const {
     if (v.ended) return false;
     AudioSource* src = owner_of(v);

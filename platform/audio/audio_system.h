@@ -110,6 +110,8 @@ private:
 
     void start_voice(AudioSource* owner, std::shared_ptr<AudioClip> clip, bool main, float scale, Vec3 point);
     void stop_voices(const AudioSource& owner, bool main_only);
+    /// Ends the owner's main voice when it plays another clip than the owner's.
+    void stop_other_clip(const AudioSource& owner);
     bool playing(const AudioSource& owner) const;
     bool sounding(const Voice& v) const;
     AudioSource* owner_of(const Voice& v) const;

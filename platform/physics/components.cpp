@@ -26,7 +26,7 @@ void Collider::on_disable() {
     if (physics_) physics_->core().collider_disabled(*this);
 }
 
-void Collider::refresh_shape() {
+void Collider::on_fields_changed() {
     if (physics_) physics_->core().collider_changed(*this);
 }
 
@@ -58,29 +58,29 @@ void RigidBody::on_disable() {
     if (physics_) physics_->core().rigid_body_disabled(*this);
 }
 
-void RigidBody::changed() {
+void RigidBody::on_fields_changed() {
     if (physics_) physics_->core().rigid_body_changed(*this);
 }
 
 void RigidBody::set_mass(float mass) {
     mass_ = std::max(mass, 1e-6f);
-    changed();
+    fields_changed();
 }
 
 void RigidBody::set_use_gravity(bool on) {
     use_gravity_ = on;
-    changed();
+    fields_changed();
 }
 
 void RigidBody::set_kinematic(bool on) {
     kinematic_ = on;
-    changed();
+    fields_changed();
 }
 
 void RigidBody::set_drag(float linear, float angular) {
     drag_ = std::clamp(linear, 0.0f, 1.0f);
     angular_drag_ = std::clamp(angular, 0.0f, 1.0f);
-    if (btRigidBody* b = state_ ? state_->body.get() : nullptr) b->setDamping(drag_, angular_drag_);
+    fields_changed();
 }
 
 namespace {
@@ -124,7 +124,7 @@ void RigidBody::set_angular_velocity(Vec3 w) {
 
 void RigidBody::set_max_angular_velocity(float w) {
     max_angular_velocity_ = std::max(w, 0.0f);
-    if (live_body(physics_, state_)) physics_->core().clamp_angular(*state_);
+    fields_changed();
 }
 
 void RigidBody::set_freeze_rotation(bool x, bool y, bool z) {
@@ -132,10 +132,7 @@ void RigidBody::set_freeze_rotation(bool x, bool y, bool z) {
     freeze_x_ = x;
     freeze_y_ = y;
     freeze_z_ = z;
-    if (btRigidBody* b = live_body(physics_, state_)) {
-        b->setAngularFactor(btVector3(x ? 0 : 1, y ? 0 : 1, z ? 0 : 1));
-        physics_->core().clamp_angular(*state_);
-    }
+    fields_changed();
 }
 
 void RigidBody::set_position(Vec3 p) {
@@ -202,8 +199,7 @@ Vec3 CharacterBody::velocity() const { return state_ ? state_->velocity : Vec3(0
 
 bool CharacterBody::grounded() const { return state_ && state_->grounded; }
 
-void CharacterBody::set_detect_collisions(bool on) {
-    collisions_ = on;
+void CharacterBody::on_fields_changed() {
     if (physics_) physics_->core().character_changed(*this);
 }
 

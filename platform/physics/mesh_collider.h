@@ -23,16 +23,26 @@ struct FieldCodec<TriangleList> {
 
 class MeshCollider : public Collider {
 public:
-    std::vector<Vec3> vertices;
-    TriangleList triangles;
+    const std::vector<Vec3>& vertices() const { return vertices_; }
+    const TriangleList& triangles() const { return triangles_; }
+    /// Both lists at once, so the shape is never built from one new list and one old.
+    void set_mesh(std::vector<Vec3> vertices, TriangleList triangles) {
+        vertices_ = std::move(vertices);
+        set_shape_field(triangles_, std::move(triangles));
+    }
 
     ShapeKind shape_kind() const override { return ShapeKind::Mesh; }
     /// Why the mesh cannot be built, or "" when it can.
     std::string problem() const;
 
+private:
+    std::vector<Vec3> vertices_;
+    TriangleList triangles_;
+
+public:
     static constexpr auto fields =
-        std::tuple_cat(Collider::base_fields, std::tuple{field("vertices", &MeshCollider::vertices),
-                                                         field("triangles", &MeshCollider::triangles)});
+        std::tuple_cat(Collider::base_fields, std::tuple{field("vertices", &MeshCollider::vertices_),
+                                                         field("triangles", &MeshCollider::triangles_)});
 };
 
 }  // namespace dh

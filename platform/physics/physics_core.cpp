@@ -240,7 +240,7 @@ void PhysicsCore::collider_disabled(Collider& c) {
 void PhysicsCore::collider_changed(Collider& c) {
     ColliderPart* p = c.part_;
     if (!p) return;
-    if (p->placed && !p->owner && p->trigger == c.is_trigger) {
+    if (p->placed && !p->owner && p->trigger == c.is_trigger()) {
         reshape(*p, c.object().placement().lossy_scale());
         return;
     }
@@ -291,9 +291,19 @@ void PhysicsCore::rigid_body_disabled(RigidBody& b) {
 }
 
 void PhysicsCore::rigid_body_changed(RigidBody& b) {
-    if (!b.state_) return;
-    b.state_->rebuild = true;
-    dirty_ = true;
+    RigidBodyState* s = b.state_;
+    if (!s) return;
+    // Mass, kinematic and gravity build the body again at the next flush; the rest apply at once.
+    if (!s->in_world || s->rebuild || b.mass() != s->built_mass || b.is_kinematic() != s->built_kinematic ||
+        b.use_gravity() != s->built_gravity) {
+        s->rebuild = true;
+        dirty_ = true;
+        return;
+    }
+    s->body->setDamping(b.drag(), b.angular_drag());
+    s->body->setAngularFactor(
+        btVector3(b.rotation_frozen(0) ? 0 : 1, b.rotation_frozen(1) ? 0 : 1, b.rotation_frozen(2) ? 0 : 1));
+    clamp_angular(*s);
 }
 
 void PhysicsCore::character_enabled(CharacterBody& b) {
@@ -330,7 +340,13 @@ void PhysicsCore::character_disabled(CharacterBody& b) {
 
 void PhysicsCore::character_changed(CharacterBody& b) {
     CharacterState* s = b.state_;
-    if (!s || !s->in_world) return;
+    if (!s || !s->in_world) return;  // one still joining is built from its fields
+    // A new shape or controller is built at the next flush; collisions switch at once.
+    if (b.height() != s->built_height || b.radius() != s->built_radius || b.step_offset() != s->built_step ||
+        b.slope_limit() != s->built_slope || b.center() != s->built_center) {
+        s->rebuild = true;
+        dirty_ = true;
+    }
     if (s->info.collisions != b.detect_collisions()) {
         s->info.collisions = b.detect_collisions();
         if (!s->info.collisions) forget_inside(&b);
@@ -391,6 +407,12 @@ void PhysicsCore::flush() {
     }
     for (auto& s : rigids_)
         if (s->rebuild) build_rigid(*s);
+    for (auto& s : characters_)
+        if (s->rebuild && s->in_world) {
+            remove_character(*s);
+            build_character(*s);
+            add_character(*s);
+        }
     if (dirty_) flush();  // a body rebuilt above may have requeued colliders
 }
 
@@ -400,7 +422,7 @@ void PhysicsCore::place(ColliderPart& p) {
     Collider& c = *p.collider;
     const Placement& pl = c.object().placement();
     p.body = resolve_body(c);
-    p.trigger = c.is_trigger;
+    p.trigger = c.is_trigger();
     p.layer = c.object().layer();
     p.shape_scale = pl.lossy_scale();
     p.shape = build_shape(c, p.shape_scale);
@@ -537,6 +559,9 @@ void PhysicsCore::build_rigid(RigidBodyState& s) {
     btCollisionShape* shape = s.children.empty() ? static_cast<btCollisionShape*>(&s.empty) : s.compound.get();
     const bool kinematic = rb.is_kinematic();
     const float mass = kinematic ? 0.0f : rb.mass();
+    s.built_mass = rb.mass();
+    s.built_kinematic = kinematic;
+    s.built_gravity = rb.use_gravity();
     btVector3 inertia(0, 0, 0);
     if (mass > 0) {
         if (!s.children.empty()) s.compound->calculateLocalInertia(mass, inertia);
@@ -629,13 +654,14 @@ void PhysicsCore::teleport(RigidBodyState& s, Vec3 position, Quat rotation) {
 void PhysicsCore::build_character(CharacterState& s) {
     CharacterBody& b = *s.component;
     const Placement& pl = b.object().placement();
-    const float r = b.radius;
-    const float h = std::max(static_cast<float>(b.height), 2 * r);
-    s.built_height = b.height;
-    s.built_radius = b.radius;
-    s.built_step = b.step_offset;
-    s.built_slope = b.slope_limit;
-    s.built_center = b.center;
+    s.rebuild = false;
+    const float r = b.radius();
+    const float h = std::max(b.height(), 2 * r);
+    s.built_height = b.height();
+    s.built_radius = b.radius();
+    s.built_step = b.step_offset();
+    s.built_slope = b.slope_limit();
+    s.built_center = b.center();
     s.shape = std::make_unique<btCapsuleShape>(r, h - 2 * r);
     s.sweep = std::make_unique<btCylinderShape>(btVector3(r, h * 0.5f, r));
     s.ghost = std::make_unique<btPairCachingGhostObject>();
@@ -644,13 +670,13 @@ void PhysicsCore::build_character(CharacterState& s) {
     s.ghost->setActivationState(DISABLE_DEACTIVATION);
     btTransform t;
     t.setIdentity();
-    t.setOrigin(to_bt(pl.position() + pl.rotation() * b.center));
+    t.setOrigin(to_bt(pl.position() + pl.rotation() * b.center()));
     s.ghost->setWorldTransform(t);
-    s.controller = std::make_unique<CharacterController>(s.ghost.get(), s.sweep.get(), b.step_offset,
+    s.controller = std::make_unique<CharacterController>(s.ghost.get(), s.sweep.get(), b.step_offset(),
                                                          btVector3(0, 1, 0));
     // The controller turns the ghost as if the capsule stood along z; it stands along y.
     s.ghost->setWorldTransform(t);
-    s.controller->setMaxSlope(glm::radians(std::clamp(static_cast<float>(b.slope_limit), 0.0f, 89.9f)));
+    s.controller->setMaxSlope(glm::radians(std::clamp(b.slope_limit(), 0.0f, 89.9f)));
     s.controller->setGravity(dynamics_.getGravity());
     s.controller->setUseGhostSweepTest(true);
     s.info = BulletObject{};
@@ -687,7 +713,7 @@ void PhysicsCore::readd_character(CharacterState& s) {
 void PhysicsCore::teleport(CharacterState& s, Vec3 position) {
     if (!s.in_world) return;
     const Placement& pl = s.component->object().placement();
-    s.controller->warp(to_bt(position + pl.rotation() * s.component->center));
+    s.controller->warp(to_bt(position + pl.rotation() * s.component->center()));
     dynamics_.updateSingleAabb(s.ghost.get());
     s.synced = position;
     s.prev_pos = s.cur_pos = position;
@@ -727,11 +753,6 @@ void PhysicsCore::sync_before_step() {
         ColliderPart& p = *parts_[i];
         if (!p.placed) continue;
         const Collider& c = *p.collider;
-        if (c.is_trigger != p.trigger) {
-            unplace(p);
-            place(p);
-            continue;
-        }
         if (p.owner) continue;
         if (c.object().layer() != p.layer) {
             p.layer = p.info.layer = c.object().layer();
@@ -773,12 +794,6 @@ void PhysicsCore::sync_before_step() {
         CharacterState& s = *sp;
         if (!s.in_world) continue;
         CharacterBody& b = *s.component;
-        if (b.height != s.built_height || b.radius != s.built_radius || b.step_offset != s.built_step ||
-            b.slope_limit != s.built_slope || b.center != s.built_center) {
-            remove_character(s);
-            build_character(s);
-            add_character(s);
-        }
         const Placement& pl = b.object().placement();
         if (pl.object().layer() != s.info.layer) {
             s.info.layer = pl.object().layer();
@@ -890,7 +905,7 @@ void PhysicsCore::write_back(float dt) {
         if (!s.in_world) continue;
         CharacterBody& b = *s.component;
         Placement& pl = b.object().placement();
-        const Vec3 pos = to_vec(s.ghost->getWorldTransform().getOrigin()) - pl.rotation() * b.center;
+        const Vec3 pos = to_vec(s.ghost->getWorldTransform().getOrigin()) - pl.rotation() * b.center();
         const Vec3 moved = pos - s.synced;
         s.velocity = moved / dt;
         // A move that nothing blocked differs from the commanded one only by float rounding: it

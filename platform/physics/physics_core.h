@@ -107,6 +107,9 @@ struct RigidBodyState {
     BulletObject info;
     bool in_world = false;
     bool rebuild = true;
+    // What the body was built with: a change of these builds it again.
+    float built_mass = 0;
+    bool built_kinematic = false, built_gravity = true;
     Mat4 synced{0};
     Vec3 scale{1};
     Vec3 prev_pos{0}, cur_pos{0};
@@ -145,6 +148,7 @@ struct CharacterState {
     Vec3 prev_pos{0}, cur_pos{0};
     float built_height = 0, built_radius = 0, built_step = 0, built_slope = 0;
     Vec3 built_center{0};
+    bool rebuild = false;  // a shape field changed: built again at the next flush
     std::size_t slot = SIZE_MAX;
 };
 

@@ -74,10 +74,12 @@ public:
 
     void on_enable() override;
     void on_disable() override;
+    /// Mass, kinematic and gravity build the body again before the next step or query; damping,
+    /// frozen axes and the angular limit apply at once.
+    void on_fields_changed() override;
 
 private:
     friend class detail::PhysicsCore;
-    void changed();
 
     PositiveFloat mass_{1};
     bool use_gravity_ = true;

@@ -15,14 +15,15 @@ namespace dh {
 
 namespace {
 
-/// Runs `check` on the component of kind C whose member `slot` points into, once every field is set.
+/// Runs `problem()` on the component of kind C whose field (read back by `get`) is `slot`, once
+/// every field is set. A value read at run time (set_field) is checked when the shape is built.
 template <class C, class M>
-void defer_check(FieldReader& r, const M& slot, M C::*member) {
+void defer_check(FieldReader& r, const M& slot, const M& (C::*get)() const) {
     const M* where = &slot;
-    r.defer([where, member](FieldReader& rr) {
+    r.defer([where, get](FieldReader& rr) {
         if (!rr.owner()) return;
         for (const auto& comp : rr.owner()->components())
-            if (auto* c = dynamic_cast<C*>(comp.get()); c && &(c->*member) == where)
+            if (auto* c = dynamic_cast<C*>(comp.get()); c && &(c->*get)() == where)
                 if (std::string p = c->problem(); !p.empty()) throw FieldError{p};
     });
 }
@@ -50,13 +51,13 @@ void FieldCodec<HeightSamples>::read(const Json& j, HeightSamples& v, FieldReade
 Json FieldCodec<HeightSamples>::write(const HeightSamples& v) { return FieldCodec<std::vector<float>>::write(v); }
 
 std::string MeshCollider::problem() const {
-    if (triangles.empty()) return "a mesh collider needs at least one triangle";
-    if (triangles.size() % 3 != 0)
-        return "\"triangles\" holds " + std::to_string(triangles.size()) + " indices, not a multiple of 3";
-    for (std::size_t i = 0; i < triangles.size(); ++i)
-        if (triangles[i] < 0 || static_cast<std::size_t>(triangles[i]) >= vertices.size())
-            return "triangle " + std::to_string(i / 3) + " uses vertex " + std::to_string(triangles[i]) + ", but there are " +
-                   std::to_string(vertices.size()) + " vertices";
+    if (triangles_.empty()) return "a mesh collider needs at least one triangle";
+    if (triangles_.size() % 3 != 0)
+        return "\"triangles\" holds " + std::to_string(triangles_.size()) + " indices, not a multiple of 3";
+    for (std::size_t i = 0; i < triangles_.size(); ++i)
+        if (triangles_[i] < 0 || static_cast<std::size_t>(triangles_[i]) >= vertices_.size())
+            return "triangle " + std::to_string(i / 3) + " uses vertex " + std::to_string(triangles_[i]) + ", but there are " +
+                   std::to_string(vertices_.size()) + " vertices";
     return {};
 }
 
@@ -85,30 +86,30 @@ ShapeBuild build_shape(const Collider& c, Vec3 scale) {
     switch (c.shape_kind()) {
         case ShapeKind::Box: {
             const auto& b = static_cast<const BoxCollider&>(c);
-            const Vec3 half = glm::max(Vec3(b.size) * s * 0.5f, Vec3(1e-4f));
+            const Vec3 half = glm::max(b.size() * s * 0.5f, Vec3(1e-4f));
             auto shape = std::make_unique<btBoxShape>(to_bt(half));
             shape->setMargin(std::min(0.04f, 0.5f * std::min({half.x, half.y, half.z})));
             out.shape = std::move(shape);
-            out.offset = offset_at(b.center, scale);
+            out.offset = offset_at(b.center(), scale);
             break;
         }
         case ShapeKind::Sphere: {
             const auto& b = static_cast<const SphereCollider&>(c);
-            out.shape = std::make_unique<btSphereShape>(b.radius * max3(s));
-            out.offset = offset_at(b.center, scale);
+            out.shape = std::make_unique<btSphereShape>(b.radius() * max3(s));
+            out.offset = offset_at(b.center(), scale);
             break;
         }
         case ShapeKind::Capsule: {
             const auto& b = static_cast<const CapsuleCollider&>(c);
-            const int axis = static_cast<int>(b.direction);
+            const int axis = static_cast<int>(b.direction());
             const float along = s[axis];
             const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-            const float r = b.radius * across;
-            const float cyl = std::max(0.0f, b.height * along - 2 * r);
+            const float r = b.radius() * across;
+            const float cyl = std::max(0.0f, b.height() * along - 2 * r);
             if (axis == 0) out.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
             else if (axis == 1) out.shape = std::make_unique<btCapsuleShape>(r, cyl);
             else out.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
-            out.offset = offset_at(b.center, scale);
+            out.offset = offset_at(b.center(), scale);
             break;
         }
         case ShapeKind::Mesh: {
@@ -120,10 +121,10 @@ ShapeBuild build_shape(const Collider& c, Vec3 scale) {
             // A mirroring scale turns the faces inside out; the winding is turned back.
             const bool mirrored = scale.x * scale.y * scale.z < 0;
             out.mesh = std::make_unique<btTriangleMesh>(true, false);
-            for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
-                const Vec3 a = m.vertices[static_cast<std::size_t>(m.triangles[i])] * scale;
-                const Vec3 b = m.vertices[static_cast<std::size_t>(m.triangles[i + 1])] * scale;
-                const Vec3 d = m.vertices[static_cast<std::size_t>(m.triangles[i + 2])] * scale;
+            for (std::size_t i = 0; i + 2 < m.triangles().size(); i += 3) {
+                const Vec3 a = m.vertices()[static_cast<std::size_t>(m.triangles()[i])] * scale;
+                const Vec3 b = m.vertices()[static_cast<std::size_t>(m.triangles()[i + 1])] * scale;
+                const Vec3 d = m.vertices()[static_cast<std::size_t>(m.triangles()[i + 2])] * scale;
                 if (mirrored) out.mesh->addTriangle(to_bt(a), to_bt(d), to_bt(b));
                 else out.mesh->addTriangle(to_bt(a), to_bt(b), to_bt(d));
             }
@@ -137,16 +138,16 @@ ShapeBuild build_shape(const Collider& c, Vec3 scale) {
                 out.problem = p;
                 return out;
             }
-            out.heights.assign(t.heights.begin(), t.heights.end());
+            out.heights.assign(t.heights().begin(), t.heights().end());
             const auto [lo, hi] = std::minmax_element(out.heights.begin(), out.heights.end());
             const float min_h = *lo, max_h = *hi;
-            auto shape = std::make_unique<btHeightfieldTerrainShape>(t.columns, t.rows(), out.heights.data(), min_h,
+            auto shape = std::make_unique<btHeightfieldTerrainShape>(t.columns(), t.rows(), out.heights.data(), min_h,
                                                                      max_h, 1, false);
-            shape->setLocalScaling(btVector3(t.size.x / static_cast<float>(t.columns - 1) * s.x, s.y,
-                                             t.size.y / static_cast<float>(t.rows() - 1) * s.z));
+            shape->setLocalScaling(btVector3(t.size().x / static_cast<float>(t.columns() - 1) * s.x, s.y,
+                                             t.size().y / static_cast<float>(t.rows() - 1) * s.z));
             out.shape = std::move(shape);
             // Bullet centres the grid on its bounds; the object's origin is the grid's first corner.
-            out.offset = offset_at(Vec3(t.size.x * 0.5f, (min_h + max_h) * 0.5f, t.size.y * 0.5f), s);
+            out.offset = offset_at(Vec3(t.size().x * 0.5f, (min_h + max_h) * 0.5f, t.size().y * 0.5f), s);
             out.convex = false;
             break;
         }

@@ -36,26 +36,38 @@ struct FieldCodec<TerrainHeightMap> {
 class TerrainCollider : public Collider {
 public:
     /// Samples per row (along x); the number of rows is the sample count divided by it.
-    int columns = 2;
+    int columns() const { return columns_; }
     /// Extent of the grid along x and z.
-    Vec2 size{1, 1};
-    HeightSamples heights;
+    Vec2 size() const { return size_; }
+    const HeightSamples& heights() const { return heights_; }
     /// The height map the grid was taken from; null for an inline grid.
-    TerrainHeightMap heightmap;
+    const TerrainHeightMap& heightmap() const { return heightmap_; }
 
     ShapeKind shape_kind() const override { return ShapeKind::Terrain; }
-    int rows() const { return columns > 0 ? static_cast<int>(heights.size()) / columns : 0; }
+    int rows() const { return columns_ > 0 ? static_cast<int>(heights_.size()) / columns_ : 0; }
     /// Why the height field cannot be built, or "" when it can.
     std::string problem() const;
+    /// An inline grid: `columns` samples per row over `size`; drops the height map.
+    void set_grid(int columns, Vec2 size, HeightSamples heights);
     /// Takes columns, size and heights from `map` (null keeps the current grid) and rebuilds
     /// the shape.
     void set_heightmap(std::shared_ptr<HeightMap> map);
+    /// A height map written by name takes its grid along.
+    void on_fields_changed() override;
 
+private:
+    int columns_ = 2;
+    Vec2 size_{1, 1};
+    HeightSamples heights_;
+    TerrainHeightMap heightmap_;
+    const HeightMap* applied_ = nullptr;  // the map the grid was last taken from
+
+public:
     static constexpr auto fields = std::tuple_cat(
-        Collider::base_fields, std::tuple{field("columns", &TerrainCollider::columns),
-                                          field("size", &TerrainCollider::size),
-                                          field("heights", &TerrainCollider::heights),
-                                          field("heightmap", &TerrainCollider::heightmap)});
+        Collider::base_fields, std::tuple{field("columns", &TerrainCollider::columns_),
+                                          field("size", &TerrainCollider::size_),
+                                          field("heights", &TerrainCollider::heights_),
+                                          field("heightmap", &TerrainCollider::heightmap_)});
 };
 
 }  // namespace dh

@@ -14,7 +14,26 @@ RenderSettings& RenderSettings::of(World& world) {
 }
 
 void Environment::on_enable() {
-    if (Renderer* r = Renderer::of(world())) r->settings() = settings();
+    written_ = settings();
+    if (Renderer* r = Renderer::of(world())) r->settings() = written_;
+}
+
+void Environment::on_fields_changed() {
+    Renderer* r = Renderer::of(world());
+    if (!r) return;
+    RenderSettings& live = r->settings();
+    auto take = [&](auto RenderSettings::*m) {
+        if (this->*m != written_.*m) live.*m = written_.*m = this->*m;
+    };
+    take(&RenderSettings::fog);
+    take(&RenderSettings::fog_color);
+    take(&RenderSettings::fog_mode);
+    take(&RenderSettings::fog_density);
+    take(&RenderSettings::fog_start);
+    take(&RenderSettings::fog_end);
+    take(&RenderSettings::ambient);
+    take(&RenderSettings::sky);
+    take(&RenderSettings::brightness);
 }
 
 }  // namespace dh

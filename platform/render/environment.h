@@ -42,7 +42,9 @@ struct RenderSettings {
     static RenderSettings& of(World& world);
 };
 
-/// The settings as scene data: written into the renderer's settings when it becomes active.
+/// The settings as scene data: written into the renderer's settings when it becomes active. A
+/// field written later (by name, or `set_brightness`) reaches the live settings at once; the
+/// fields not written keep their live values, which game code may have moved.
 class Environment : public Component, public RenderSettings {
 public:
     static constexpr auto fields = std::tuple{
@@ -54,7 +56,16 @@ public:
 
     /// These fields as render settings.
     RenderSettings settings() const { return *this; }
+    /// The scene's brightness factor (the settings menu scales it).
+    void set_brightness(float b) {
+        brightness = b;
+        fields_changed();
+    }
     void on_enable() override;
+    void on_fields_changed() override;
+
+private:
+    RenderSettings written_;  // what this environment last wrote into the live settings
 };
 
 }  // namespace dh

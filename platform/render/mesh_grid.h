@@ -4,6 +4,7 @@
 // and a mesh renderer. Used by test and benchmark scenes to build many objects from one line.
 
 #include <memory>
+#include <vector>
 
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -13,7 +14,7 @@
 namespace dh {
 
 class MeshGrid : public Component {
-public:
+    // Written by name at run time (the cells are then made again).
     /// At most 100,000 cells of a grid at most 1,000 by 1,000; larger values stop the load.
     BoundedInt<0, 100'000> count = 1000;
     BoundedInt<1, 1'000> columns = 40;
@@ -25,6 +26,7 @@ public:
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Material> material;
 
+public:
     static constexpr auto fields =
         std::tuple{field("count", &MeshGrid::count),     field("columns", &MeshGrid::columns),
                    field("rows", &MeshGrid::rows),       field("spacing", &MeshGrid::spacing),
@@ -32,6 +34,12 @@ public:
                    field("material", &MeshGrid::material)};
 
     void on_create() override;
+    /// New fields build the cells again; the old ones are switched off at once and destroyed.
+    void on_fields_changed() override;
+
+private:
+    void build();
+    std::vector<Ref<SceneObject>> cells_;
 };
 
 }  // namespace dh

@@ -5,7 +5,7 @@
 
 namespace dh {
 
-void MeshRenderer::on_create() {
+void MeshRenderer::take_first() {
     if (first_) {
         if (materials.empty()) materials.push_back(first_);
         else materials[0] = first_;
@@ -13,12 +13,16 @@ void MeshRenderer::on_create() {
     }
 }
 
+void MeshRenderer::on_create() { take_first(); }
+
+void MeshRenderer::on_fields_changed() { take_first(); }
+
 std::shared_ptr<Material> MeshRenderer::material() {
-    if (first_) on_create();
+    take_first();
     if (materials.empty() || !materials[0]) throw MissingReference{"material of the mesh renderer"};
-    if (!instanced_) {
+    if (!has_instance()) {
         materials[0] = materials[0]->clone();
-        instanced_ = true;
+        instance_ = materials[0];
     }
     return materials[0];
 }
@@ -30,9 +34,9 @@ std::shared_ptr<Material> MeshRenderer::shared_material() const {
 
 void MeshRenderer::set_material(std::shared_ptr<Material> m) {
     first_.reset();
+    instance_.reset();
     if (materials.empty()) materials.push_back(std::move(m));
     else materials[0] = std::move(m);
-    instanced_ = false;
 }
 
 void MeshRenderer::on_enable() {

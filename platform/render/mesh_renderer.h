@@ -33,15 +33,18 @@ public:
     /// Puts `m` in the first slot, shared; a previous instance is dropped.
     void set_material(std::shared_ptr<Material> m);
     void set_shared_material(std::shared_ptr<Material> m) { set_material(std::move(m)); }
-    /// True once `material()` has made this renderer's own instance.
-    bool has_instance() const { return instanced_; }
+    /// True while the first slot holds the instance `material()` made.
+    bool has_instance() const { return !materials.empty() && materials[0] && instance_.lock() == materials[0]; }
 
     void on_create() override;
     void on_enable() override;
     void on_disable() override;
+    /// A "material" written by name takes the first slot, shared.
+    void on_fields_changed() override;
 
 private:
-    bool instanced_ = false;
+    void take_first();
+    std::weak_ptr<Material> instance_;  // what `material()` made; a new first material is shared again
 };
 
 }  // namespace dh

@@ -63,13 +63,13 @@ std::shared_ptr<Material> default_terrain_material() {
 }
 
 void Terrain::rebuild() {
-    if (!heightmap) {
+    if (!heightmap_) {
         mesh_.reset();
-    } else if (std::string p = heightmap->problem(); !p.empty()) {
-        world().log().error("Terrain on \"" + object().path() + "\": " + heightmap->path() + ": " + p);
+    } else if (std::string p = heightmap_->problem(); !p.empty()) {
+        world().log().error("Terrain on \"" + object().path() + "\": " + heightmap_->path() + ": " + p);
         mesh_.reset();
     } else {
-        mesh_ = build_terrain_mesh(*heightmap, tile.value > 0 ? tile.value : 1);
+        mesh_ = build_terrain_mesh(*heightmap_, tile_.value > 0 ? tile_.value : 1);
         // A normal-mapped ground bends along +u (x) and +v (z).
         for (const auto& m : materials)
             if (m && m->find_texture("_BumpMap")) {
@@ -85,7 +85,12 @@ void Terrain::rebuild() {
 void Terrain::on_create() {
     MeshRenderer::on_create();
     if (materials.empty()) materials.push_back(default_terrain_material());
-    if (!heightmap) world().log().error("Terrain on \"" + object().path() + "\" has no \"heightmap\"; it draws nothing");
+    if (!heightmap_) world().log().error("Terrain on \"" + object().path() + "\" has no \"heightmap\"; it draws nothing");
+    rebuild();
+}
+
+void Terrain::on_fields_changed() {
+    MeshRenderer::on_fields_changed();
     rebuild();
 }
 

@@ -7,6 +7,7 @@
 // material it draws a lit, tiled ground texture.
 
 #include <memory>
+#include <utility>
 
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
@@ -29,22 +30,35 @@ struct FieldCodec<TileSize> {
 class Terrain : public MeshRenderer {
 public:
     /// The ground's samples; a terrain without one draws nothing.
-    std::shared_ptr<HeightMap> heightmap;
+    const std::shared_ptr<HeightMap>& heightmap() const { return heightmap_; }
+    void set_heightmap(std::shared_ptr<HeightMap> map) {
+        heightmap_ = std::move(map);
+        fields_changed();
+    }
     /// Scene units covered by one repeat of the texture, along x and z.
-    TileSize tile;
-
-    static constexpr auto fields = std::tuple_cat(
-        MeshRenderer::fields, std::tuple{field("heightmap", &Terrain::heightmap), field("tile", &Terrain::tile)});
+    float tile() const { return tile_.value; }
+    void set_tile(TileSize t) {
+        tile_ = t;
+        fields_changed();
+    }
 
     /// The mesh drawn (null until the terrain is created with a height map).
     const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
-    /// Builds the mesh again from `heightmap` and `tile` (after changing them at run time).
-    void rebuild();
 
     void on_create() override;
+    /// The mesh is built again from the height map, the tile and the materials (a normal map
+    /// adds tangents): after a field is written, or a material's textures are.
+    void on_fields_changed() override;
 
 private:
+    void rebuild();
+    std::shared_ptr<HeightMap> heightmap_;
+    TileSize tile_;
     std::shared_ptr<Mesh> mesh_;
+
+public:
+    static constexpr auto fields = std::tuple_cat(
+        MeshRenderer::fields, std::tuple{field("heightmap", &Terrain::heightmap_), field("tile", &Terrain::tile_)});
 };
 
 /// The mesh of a height map: vertex (column, row) at index row * columns + column, texture

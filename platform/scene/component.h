@@ -54,6 +54,18 @@ public:
     virtual void on_gui() {}
     /// Runs when the component or its object is destroyed or its scene is unloaded.
     virtual void on_destroy() {}
+    /// The change hook: runs after a scene-set field was written at run time (by a setter or by
+    /// name), on a live component only. A component that keeps state built from its fields (a
+    /// physics shape, a mesh) marks it here to be built again before its next use.
+    virtual void on_fields_changed() {}
+
+    /// Called by every write of a scene-set field at run time: runs the change hook now when the
+    /// component is live, else right after its `on_enable` when it is next switched on. Before
+    /// `on_create` it does nothing: creation reads every field anyway.
+    void fields_changed() {
+        if (live_) on_fields_changed();
+        else if (created_) fields_stale_ = true;
+    }
 
 private:
     friend class SceneObject;
@@ -69,6 +81,7 @@ private:
     bool started_ = false;   // on_first_frame has run
     bool live_ = false;      // enable hook ran and no disable since
     bool start_pending_ = false;
+    bool fields_stale_ = false;  // a field changed while switched off
     std::int32_t frame_slot_ = -1;
     std::int32_t late_slot_ = -1;
     std::int32_t gui_slot_ = -1;

@@ -130,6 +130,9 @@ struct FieldInfo {
     void (*read)(Component&, const Json&, FieldReader&);
     Json (*write)(const Component&);
     void (*copy)(Component& dst, const Component& src, const RemapTable&);
+    /// Reads a new value at run time: the member changes only once the whole value (references
+    /// included) has been read, then the component's change hook runs. Use `set_field`.
+    void (*assign)(Component&, const Json&, FieldReader&);
     /// Names a reference field after itself, so a missing one is reported by name.
     void (*label)(Component&);
 };
@@ -187,6 +190,16 @@ void copy_field(Component& dst, const Component& src, const RemapTable& table) {
     remap_field(to, table);
 }
 template <class T, std::size_t I>
+void assign_field(Component& c, const Json& j, FieldReader& r) {
+    constexpr auto d = std::get<I>(fields_of<T>());
+    auto& member = static_cast<T&>(c).*(d.member);
+    auto value = member;
+    FieldCodec<std::remove_cvref_t<decltype(member)>>::read(j, value, r);
+    r.run_deferred();
+    member = std::move(value);
+    c.fields_changed();
+}
+template <class T, std::size_t I>
 void label_field(Component& c) {
     constexpr auto d = std::get<I>(fields_of<T>());
     auto& m = static_cast<T&>(c).*(d.member);
@@ -208,7 +221,7 @@ template <class T, std::size_t... I>
 const std::vector<FieldInfo>& field_table(std::index_sequence<I...>) {
     static const std::vector<FieldInfo> table{
         FieldInfo{std::get<I>(fields_of<T>()).name, &field_type_name<T, I>, &read_field<T, I>,
-                  &write_field<T, I>, &copy_field<T, I>, &label_field<T, I>}...};
+                  &write_field<T, I>, &copy_field<T, I>, &assign_field<T, I>, &label_field<T, I>}...};
     return table;
 }
 template <class T, std::size_t... I>

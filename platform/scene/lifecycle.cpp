@@ -65,6 +65,10 @@ void Lifecycle::start_component(Component& c) {
     if (c.live_) return;
     c.live_ = true;
     if (hooks & kHookEnable) guard(c, "on_enable", [&] { c.on_enable(); });
+    if (c.fields_stale_ && c.live_) {
+        c.fields_stale_ = false;
+        guard(c, "on_fields_changed", [&] { c.on_fields_changed(); });
+    }
     if (!c.live_ || !c.active_and_enabled()) return;
     if (c.started_) {
         add_to_lists(c);

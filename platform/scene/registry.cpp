@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/scene/object.h"
+#include "platform/scene/world.h"
+
 namespace dh {
 
 std::unique_ptr<Component> ComponentType::create() const {
@@ -33,6 +36,22 @@ std::string ComponentType::operation_names() const {
     std::string out;
     for (const auto& o : *operations) out += (out.empty() ? "" : ", ") + std::string(o.name);
     return out.empty() ? "none" : out;
+}
+
+void set_field(Component& c, std::string_view name, const Json& value) {
+    const ComponentType& type = c.type();
+    const FieldInfo* f = type.field(name);
+    if (!f)
+        throw FieldError{type.name + " has no field \"" + std::string(name) + "\" (fields: " + type.field_names() + ")"};
+    FieldReader reader(&c.object(), c.world().assets(), c.object().path());
+    try {
+        f->assign(c, value, reader);
+    } catch (const FieldError& e) {
+        throw FieldError{"field \"" + std::string(name) + "\" of " + type.name + ": " + e.message};
+    } catch (const std::exception& e) {
+        // An asset that cannot be loaded, or anything its loader's library throws.
+        throw FieldError{"field \"" + std::string(name) + "\" of " + type.name + ": " + e.what()};
+    }
 }
 
 ComponentRegistry& ComponentRegistry::instance() {

@@ -30,6 +30,11 @@ struct ComponentType {
     std::string operation_names() const;
 };
 
+/// Writes the declared field `name` of `c` from data at run time, as a scene file would give it,
+/// and runs the component's change hook (Component::fields_changed). Throws FieldError naming the
+/// kind, the field and the problem; the field then keeps its value.
+void set_field(Component& c, std::string_view name, const Json& value);
+
 template <class T>
 constexpr std::uint32_t hooks_of() {
     using Hook = void (Component::*)();

@@ -103,12 +103,12 @@ TEST_F(GameModels, NamedBoxesBecomeBoxCollidersThatAreNotDrawn) {
     SceneObject& box = tw.object("Enemy/Stalker/collider_body");
     ASSERT_TRUE(box.get<BoxCollider>());
     EXPECT_FALSE(box.get<MeshRenderer>());
-    EXPECT_NEAR(box.get<BoxCollider>()->size.y, 2.4, 0.01);  // Blender's z is the game's y
+    EXPECT_NEAR(box.get<BoxCollider>()->size().y, 2.4, 0.01);  // Blender's z is the game's y
     EXPECT_NEAR(box.placement().position().y, 1.2, 0.01);
     // Merged, the box is a child holding the box in model space.
     const BoxCollider& merged = *tw.object("Prop/collider_body").get<BoxCollider>();
-    EXPECT_NEAR(merged.center.y, 1.2, 0.01);
-    EXPECT_NEAR(merged.size.x, 0.55, 0.01);
+    EXPECT_NEAR(merged.center().y, 1.2, 0.01);
+    EXPECT_NEAR(merged.size().x, 0.55, 0.01);
 }
 
 TEST_F(GameModels, TheSpiderWalksOnItsTrigger) {

@@ -106,19 +106,19 @@ Json FieldCodec<AnimatorStates>::write(const AnimatorStates& v) {
 }
 
 AnimatorState* Animator::state(std::string_view name) {
-    for (auto& s : states.list)
+    for (auto& s : states_.list)
         if (s.name == name) return &s;
     return nullptr;
 }
 
 const AnimatorState* Animator::current() const {
-    return current_ >= 0 ? &states.list[static_cast<std::size_t>(current_)] : nullptr;
+    return current_ >= 0 ? &states_.list[static_cast<std::size_t>(current_)] : nullptr;
 }
 
 void Animator::set_trigger(std::string_view name) {
     bool known = false;
     std::set<std::string> all;
-    for (const auto& s : states.list)
+    for (const auto& s : states_.list)
         for (const auto& [t, target] : s.on) {
             all.insert(t);
             known = known || t == name;
@@ -142,8 +142,8 @@ bool Animator::trigger_set(std::string_view name) const {
 }
 
 bool Animator::play(std::string_view name) {
-    for (std::size_t i = 0; i < states.list.size(); ++i)
-        if (states.list[i].name == name) {
+    for (std::size_t i = 0; i < states_.list.size(); ++i)
+        if (states_.list[i].name == name) {
             enter(static_cast<int>(i), false);
             pose();
             return true;
@@ -153,7 +153,7 @@ bool Animator::play(std::string_view name) {
 
 void Animator::bind() {
     bindings_.clear();
-    for (const auto& st : states.list) {
+    for (const auto& st : states_.list) {
         std::vector<Binding> b;
         if (st.clip)
             for (const auto& track : st.clip->tracks)
@@ -169,7 +169,7 @@ std::vector<Animator::Binding>& Animator::bindings(int state) {
 }
 
 void Animator::enter(int state, bool fade) {
-    const AnimatorState& next = states.list[static_cast<std::size_t>(state)];
+    const AnimatorState& next = states_.list[static_cast<std::size_t>(state)];
     if (fade && next.blend > 0 && current_ >= 0) {
         previous_ = current_;
         previous_time_ = time_;
@@ -199,7 +199,7 @@ float clip_time(const AnimatorState& s, float raw) {
 
 void Animator::advance(float dt) {
     if (current_ < 0) return;
-    const AnimatorState* st = &states.list[static_cast<std::size_t>(current_)];
+    const AnimatorState* st = &states_.list[static_cast<std::size_t>(current_)];
     raw_time_ += dt * speed * st->speed;
 
     for (auto it = triggers_.begin(); it != triggers_.end(); ++it) {
@@ -207,23 +207,23 @@ void Animator::advance(float dt) {
         if (to == st->on.end()) continue;
         const std::string target = to->second;
         triggers_.erase(it);
-        for (std::size_t i = 0; i < states.list.size(); ++i)
-            if (states.list[i].name == target) enter(static_cast<int>(i), true);
-        st = &states.list[static_cast<std::size_t>(current_)];
+        for (std::size_t i = 0; i < states_.list.size(); ++i)
+            if (states_.list[i].name == target) enter(static_cast<int>(i), true);
+        st = &states_.list[static_cast<std::size_t>(current_)];
         break;
     }
     if (!st->loops() && st->clip && !st->next.empty() && raw_time_ >= st->clip->length) {
         const float over = raw_time_ - st->clip->length;
         const std::string target = st->next;
-        for (std::size_t i = 0; i < states.list.size(); ++i)
-            if (states.list[i].name == target) enter(static_cast<int>(i), true);
-        st = &states.list[static_cast<std::size_t>(current_)];
+        for (std::size_t i = 0; i < states_.list.size(); ++i)
+            if (states_.list[i].name == target) enter(static_cast<int>(i), true);
+        st = &states_.list[static_cast<std::size_t>(current_)];
         raw_time_ = over;
     }
     time_ = clip_time(*st, raw_time_);
 
     if (previous_ >= 0) {
-        const AnimatorState& p = states.list[static_cast<std::size_t>(previous_)];
+        const AnimatorState& p = states_.list[static_cast<std::size_t>(previous_)];
         previous_time_ = clip_time(p, previous_time_ + dt * speed * p.speed);
         fade_ += dt * speed;
         if (fade_ >= fade_length_) previous_ = -1;
@@ -259,12 +259,29 @@ void Animator::pose() {
 void Animator::on_create() { bind(); }
 
 void Animator::on_enable() {
-    if (states.list.empty()) return;
+    if (states_.list.empty()) return;
     triggers_.clear();
     enter(0, false);
     pose();
 }
 
 void Animator::on_frame() { advance(world().time().delta()); }
+
+void Animator::set_states(AnimatorStates states) {
+    states_ = std::move(states);
+    fields_changed();
+}
+
+void Animator::on_fields_changed() {
+    bind();
+    if (states_.list.empty()) {
+        current_ = previous_ = -1;
+    } else if (current_ < 0 || current_ >= static_cast<int>(states_.list.size())) {
+        enter(0, false);
+        pose();
+    } else if (previous_ >= static_cast<int>(states_.list.size())) {
+        previous_ = -1;
+    }
+}
 
 }  // namespace dh

@@ -55,12 +55,17 @@ struct FieldCodec<AnimatorStates> {
 };
 
 class Animator : public Component {
+    AnimatorStates states_;
+
 public:
-    AnimatorStates states;
     /// Multiplies every state's speed.
     float speed = 1;
 
-    static constexpr auto fields = std::tuple{field("states", &Animator::states), field("speed", &Animator::speed)};
+    static constexpr auto fields = std::tuple{field("states", &Animator::states_), field("speed", &Animator::speed)};
+
+    const AnimatorStates& states() const { return states_; }
+    /// New states, bound again at once (see on_fields_changed).
+    void set_states(AnimatorStates states);
 
     /// The state of this name, or nullptr; its `speed` may be changed while it plays.
     AnimatorState* state(std::string_view name);
@@ -83,6 +88,9 @@ public:
     void on_create() override;
     void on_enable() override;
     void on_frame() override;
+    /// States written by name or by `set_states` are bound again; a state still in the list
+    /// plays on, else the first state is entered.
+    void on_fields_changed() override;
 
 private:
     struct Binding {

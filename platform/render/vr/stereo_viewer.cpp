@@ -94,6 +94,11 @@ void StereoViewer::on_disable() {
     if (trace.enabled()) trace.emit("stereo", {{"object", object().path()}, {"on", false}});
 }
 
+void StereoViewer::on_fields_changed() {
+    if (sensors) open_sensors();
+    else close_sensors();
+}
+
 void StereoViewer::open_sensors() {
     if (gyro_) return;
     if (!SDL_WasInit(SDL_INIT_SENSOR)) {

@@ -63,6 +63,8 @@ public:
     void on_enable() override;
     void on_disable() override;
     void on_frame() override;
+    /// `sensors` written at run time opens or closes the motion sensors; the rest is read each frame.
+    void on_fields_changed() override;
 
 private:
     void draw_eyes(Renderer& r);

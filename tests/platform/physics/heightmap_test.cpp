@@ -18,11 +18,11 @@ TEST_F(HeightMapCollider, GroundsFromTheSharedFileCarryRaysAndABallAtTheirHeight
         {"name": "Ball", "position": [-6, 1, 12], "components": [{"type": "SphereCollider", "radius": 0.2},
         {"type": "RigidBody", "drag": 0.5}]})");
     const auto& collider = tw.get<TerrainCollider>("Terrain");
-    ASSERT_TRUE(collider.heightmap);
-    const HeightMap& map = *collider.heightmap;
-    EXPECT_EQ(collider.columns, 9);
+    ASSERT_TRUE(collider.heightmap());
+    const HeightMap& map = *collider.heightmap();
+    EXPECT_EQ(collider.columns(), 9);
     EXPECT_EQ(collider.rows(), 7);
-    EXPECT_EQ(collider.size, Vec2(48, 36));
+    EXPECT_EQ(collider.size(), Vec2(48, 36));
     // Inside the cells the collider has the height map's surface (the triangles the terrain draws).
     for (float x = 0.4f; x < 48; x += 2.3f)
         for (float z = 0.3f; z < 36; z += 1.9f) {

@@ -90,12 +90,11 @@ TEST_F(PhysicsSceneData, AShapeBrokenAtRunTimeIsLoggedWithItsObjectAndLeavesTheS
     load_objects(R"({"name": "Ramp", "components": [{"type": "MeshCollider", "vertices": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [0, 2, 1]}]})");
     EXPECT_TRUE(phys().raycast(Vec3(0.2f, 1, 0.2f), -kUp, 5));
     auto& mesh = tw.get<MeshCollider>("Ramp");
-    mesh.vertices.pop_back();
-    mesh.refresh_shape();
+    const TriangleList triangles = mesh.triangles();
+    mesh.set_mesh({{0, 0, 0}, {1, 0, 0}}, triangles);
     EXPECT_FALSE(phys().raycast(Vec3(0.2f, 1, 0.2f), -kUp, 5));
     EXPECT_TRUE(tw.logged("MeshCollider on \"Ramp\": triangle 0 uses vertex 2, but there are 2 vertices"));
-    mesh.vertices.push_back({0, 0, 1});
-    mesh.refresh_shape();
+    mesh.set_mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, triangles);
     EXPECT_TRUE(phys().raycast(Vec3(0.2f, 1, 0.2f), -kUp, 5));
 }
 

@@ -93,7 +93,7 @@ TEST_F(TerrainMesh, VerticesNormalsAndTextureCoordinatesFollowTheHeightMap) {
     EXPECT_TRUE(m.tangents().empty()) << "no normal map: no tangents";
     // With a normal map: tangents up the slope along x, the bitangent along +z.
     terrain.materials[0]->set_texture("_BumpMap", Texture::solid({0.5f, 0.5f, 1, 1}));
-    terrain.rebuild();
+    terrain.fields_changed();  // a material's textures changed: the mesh is built again
     const Mesh& bumpy = *terrain.mesh();
     ASSERT_EQ(bumpy.tangents().size(), 12u);
     for (std::size_t k = 0; k < 12; ++k) {
@@ -107,8 +107,8 @@ TEST_F(TerrainMesh, SurfaceIsTheHeightMapsSurfaceEverywhereAndPeaksHaveUpwardNor
     // The game's grounds, the file the terrain collider reads too.
     tw.load(R"({"objects": [)" + terrain_object(R"("heightmap": "terrain/grounds.json")") + "]}");
     const auto& terrain = tw.get<Terrain>("Ground");
-    ASSERT_TRUE(terrain.heightmap && terrain.mesh());
-    const HeightMap& map = *terrain.heightmap;
+    ASSERT_TRUE(terrain.heightmap() && terrain.mesh());
+    const HeightMap& map = *terrain.heightmap();
     ASSERT_EQ(map.problem(), "");
     // Between the samples the drawn surface follows the same triangles as the collider.
     for (float x = 0.3f; x < map.size.x; x += 1.7f)
