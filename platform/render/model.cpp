@@ -671,7 +671,7 @@ Vec3 mean_normal(const Mesh& mesh, const Mat4* transform) {
 
 /// A box fitted to `b`. A flat mesh (a floor plane, a wall quad) fits no box, so its flat sides
 /// get kFlatColliderThickness behind the face, the side its normals leave: a floor stays where it
-/// is drawn and its box lies under it. Without a leaning the thickness is shared by both sides.
+/// is drawn and its box lies under it. When the normals do not say which side, both share it.
 constexpr float kFlatColliderThickness = 0.1f;
 json box_collider(Bounds b, Vec3 normal) {
     for (int axis = 0; axis < 3; ++axis) {
