@@ -2,6 +2,7 @@
 
 #include "core/HUDDisplay.h"
 #include "platform/physics/character_body.h"
+#include "platform/physics/character_motor.h"
 #include "platform/render/light.h"
 #include "platform/render/ui/ui_system.h"
 
@@ -108,6 +109,7 @@ void MainGame::on_frame() {
             time().set_scale(0);
         }
         playerMainControl();
+        if (GameGlobals::mainGameState == MainGameState::GAME_OVER) stopPlayer();
         break;
     case MainGameState::GAME_OVER:
         break;
@@ -140,6 +142,11 @@ void MainGame::playerMainControl() {
     }
 
     playerAmbientLight->get<Light>()->intensity = ambientLightIntens;
+}
+
+void MainGame::stopPlayer() {
+    // Play has ended: the player's walk and jump stop with it (the view still turns).
+    if (Ref<CharacterMotor> motor = GameGlobals::player->get<CharacterMotor>()) motor->set_enabled(false);
 }
 
 void MainGame::switchFlashlight() {

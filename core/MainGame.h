@@ -73,6 +73,7 @@ public:
 private:
     void playerMainControl();
     void toggleFlashlight();
+    void stopPlayer();
 };
 
 }  // namespace dh::core

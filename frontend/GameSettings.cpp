@@ -24,8 +24,9 @@ fs::path GameSettings::default_path() {
 }
 
 float GameSettings::get(const Setting& s) const {
-    // A value is stored only once set; 0 from the store then means 0.
-    if (store_.get_int(std::string(s.key) + ".set") != 1) return s.fallback;
+    // A value is stored only once set; 0 from the store then means 0. One the store set aside
+    // (unreadable in the file) is not there, and the default holds until it is set again.
+    if (store_.get_int(std::string(s.key) + ".set") != 1 || !store_.has(s.key)) return s.fallback;
     const float v = store_.get_float(s.key);
     return std::isfinite(v) ? std::clamp(v, s.min, s.max) : s.fallback;
 }
@@ -34,7 +35,7 @@ void GameSettings::set(const Setting& s, float value) {
     if (!std::isfinite(value)) return;
     value = std::clamp(value, s.min, s.max);
     if (s.step > 0) value = std::clamp(s.min + std::round((value - s.min) / s.step) * s.step, s.min, s.max);
-    if (get(s) == value && store_.get_int(std::string(s.key) + ".set") == 1) return;
+    if (get(s) == value && store_.has(s.key) && store_.get_int(std::string(s.key) + ".set") == 1) return;
     store_.set_float(s.key, value);
     store_.set_int(std::string(s.key) + ".set", 1);
     ++revision_;

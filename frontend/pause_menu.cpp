@@ -3,6 +3,7 @@
 #include "core/GameGlobals.h"
 #include "core/MainGame.h"
 #include "platform/render/ui/ui_system.h"
+#include "platform/render/vr/stereo_viewer.h"
 #include "platform/scene/scene_manager.h"
 
 namespace dh::frontend {
@@ -20,7 +21,12 @@ void pause_menu::on_frame() {
     input().set_pointer_visible(true);
     input().set_pointer_locked(false);
     if (UiSystem* ui = UiSystem::find(world())) ui->set_arrow_keys_move_focus(true);
-    show(prompt.get());
+    show(current_prompt());
+}
+
+SceneObject* pause_menu::current_prompt() {
+    if (vrPrompt && StereoViewer::active(world())) return vrPrompt.get();
+    return prompt.get();
 }
 
 void pause_menu::leave() {
@@ -37,7 +43,7 @@ void pause_menu::on_destroy() {
 }
 
 void pause_menu::show(SceneObject* panel) {
-    for (SceneObject* o : {prompt.get(), settingsPanel.get(), controlsPanel.get()})
+    for (SceneObject* o : {prompt.get(), settingsPanel.get(), controlsPanel.get(), vrPrompt.get()})
         if (o && o != panel) o->set_active(false);
     if (panel) panel->set_active(true);
 }
@@ -56,7 +62,7 @@ void pause_menu::controls() {
 }
 
 void pause_menu::back() {
-    if (paused_) show(prompt.get());
+    if (paused_) show(current_prompt());
 }
 
 void pause_menu::main_menu() {

@@ -3,7 +3,8 @@
 // controls list, back to the menu) with the pointer free and the arrow keys moving the focus;
 // settings and the controls list open in place of them and go back to them. The prompt's
 // keys stay the game state's own: Escape there quits and any other key resumes, unless the
-// controls took it.
+// controls took it. While a phone-VR view is live it shows `vrPrompt` instead, when the scene
+// gives one: texts drawn once per eye, the viewer's one button being the way back into play.
 
 #include "platform/scene/behaviour.h"
 
@@ -16,6 +17,8 @@ public:
     /// The settings panel and the controls list, shown in place of the prompt's controls.
     Ref<SceneObject> settingsPanel;
     Ref<SceneObject> controlsPanel;
+    /// Shown in place of `prompt` while a phone-VR view is live (optional).
+    Ref<SceneObject> vrPrompt;
     /// The scene that `main_menu` loads.
     std::int32_t menuScene = 0;
 
@@ -29,7 +32,8 @@ public:
 
     static constexpr auto fields = std::tuple{field("prompt", &pause_menu::prompt), field("settingsPanel", &pause_menu::settingsPanel),
                                               field("controlsPanel", &pause_menu::controlsPanel),
-                                              field("menuScene", &pause_menu::menuScene)};
+                                              field("menuScene", &pause_menu::menuScene),
+                                              field("vrPrompt", &pause_menu::vrPrompt)};
     static constexpr auto operations =
         std::tuple{operation("resume", &pause_menu::resume), operation("settings", &pause_menu::settings),
                    operation("controls", &pause_menu::controls), operation("back", &pause_menu::back),
@@ -37,6 +41,8 @@ public:
 
 private:
     void show(SceneObject* panel);
+    /// The prompt for the view in use: the per-eye one while a phone-VR view is live.
+    SceneObject* current_prompt();
     void leave();
     bool paused_ = false;
     bool pointer_visible_ = false;

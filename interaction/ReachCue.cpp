@@ -8,7 +8,8 @@ namespace dh::interaction {
 void ReachCue::on_late_frame() {
     ScreenImage& image = *dot;
     const core::MainGameState state = core::GameGlobals::mainGameState;
-    if (StereoViewer::active(world()) || state == core::MainGameState::GAME_OVER || state == core::MainGameState::END) {
+    if (StereoViewer::active(world()) || state == core::MainGameState::GAME_OVER || state == core::MainGameState::END ||
+        state == core::MainGameState::PAUSE) {
         image.color.a = 0;
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The crosshair's reach cue: a small dot at the centre of the screen that brightens while the
 // player's reach detection has a door in reach (Detection::InReach). Hidden while the phone-VR
-// viewer draws, where the stereo view has no single centre, and once the game is over (it would
-// sit in the middle of the game-over words).
+// viewer draws, where the stereo view has no single centre, while paused (over the pause
+// prompt) and once the game is over (it would sit in the middle of the game-over words).
 
 #include "interaction/Detection.h"
 #include "platform/render/ui/image.h"

@@ -65,6 +65,13 @@ std::string fixed(double v, int decimals = 2) {
     return buf;
 }
 
+/// The live on-screen control at a path, or nullptr.
+ScreenControl* live_control(World& world, const std::string& path) {
+    if (SceneObject* o = world.find(path).get())
+        if (ScreenControl* c = o->get<ScreenControl>().get(); c && c->active_and_enabled()) return c;
+    return nullptr;
+}
+
 std::string describe(Vec3 p) { return "(" + fixed(p.x) + ", " + fixed(p.y) + ", " + fixed(p.z) + ")"; }
 
 json to_json(Vec3 p) {
@@ -203,7 +210,8 @@ Route Route::parse(const std::string& text, const std::string& label) {
                 point("go", true, s);
                 if (j.contains("radius")) s.radius = static_cast<float>(number("radius", 0, false));
                 s.timeout = 30;
-                allowed.insert(allowed.end(), {"radius", "timeout"});
+                if (j.contains("until_control")) s.until_control = text("until_control");
+                allowed.insert(allowed.end(), {"radius", "timeout", "until_control"});
                 break;
             case Kind::Look:
                 point("look", false, s);
@@ -316,7 +324,11 @@ void Bot::release(World& world) {
 
 void Bot::next_step(World& world) {
     const Route::Step& s = route_.steps[step_];
-    if (s.kind == Route::Kind::Go) {
+    if (cut_short_) {
+        const std::string text = "bot: " + step_label(route_, step_) + " cut short: a live control at \"" + s.until_control + "\"";
+        world.log().info(text);
+        emit(world, "step", text);
+    } else if (s.kind == Route::Kind::Go) {
         const std::string text = "bot: reached " + step_label(route_, step_) + " at " +
                                  describe(player_position(world)) + " at t=" + fixed(world.time().real_time()) + " s";
         world.log().info(text);
@@ -327,6 +339,7 @@ void Bot::next_step(World& world) {
     ++step_;
     step_start_ = world.time().real_time();
     phase_ = 0;
+    cut_short_ = false;
     if (step_ == route_.steps.size()) {
         status_ = Status::Done;
         const std::string text = "bot: " + route_.label + ": route done, " + std::to_string(route_.steps.size()) +
@@ -391,6 +404,11 @@ bool Bot::play(World& world, const Route::Step& s, Steer& steer) {
     auto timed_out = [&] { return s.timeout > 0 && elapsed > s.timeout + 1e-9; };
     switch (s.kind) {
         case Route::Kind::Go: {
+            // A walk the game may end early (a game-over screen and its control).
+            if (!s.until_control.empty() && live_control(world, s.until_control)) {
+                cut_short_ = true;
+                return true;
+            }
             SceneObject* body = player(world);
             if (!body) {
                 if (timed_out())
@@ -466,9 +484,7 @@ bool Bot::play(World& world, const Route::Step& s, Steer& steer) {
                 in.set_pointer_button(0, false);
                 return true;
             }
-            ScreenControl* control = nullptr;
-            if (SceneObject* o = world.find(s.target).get())
-                if (ScreenControl* c = o->get<ScreenControl>().get(); c && c->active_and_enabled()) control = c;
+            ScreenControl* control = live_control(world, s.target);
             UiSystem* ui = UiSystem::find(world);
             if (!control || !ui) {
                 if (timed_out())

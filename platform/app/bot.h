@@ -44,6 +44,7 @@ struct Route {
         double timeout = 0;     // go, look, control, expect_scene: give up after this
         Key key = Key::None;    // hold, press
         std::string target;     // control: object path; expect_scene: scene name
+        std::string until_control;  // go: also over once a live on-screen control is at this path
     };
     std::string label;                 // the file, for messages
     std::optional<std::string> scene;  // the scene to run when the command line names none
@@ -122,6 +123,7 @@ private:
     bool axes_written_ = false;
     double ad_since_ = -1;  // unscaled seconds when a full-screen ad came up (-1: none)
     int ad_phase_ = 0;      // 0 waiting for its control, 1 button down over it
+    bool cut_short_ = false;  // the current go step ended at its until_control
 };
 
 }  // namespace dh

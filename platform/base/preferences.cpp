@@ -79,6 +79,7 @@ void Preferences::open(fs::path file) {
     shared_ = false;
     dirty_ = false;
     failing_ = false;
+    held_ = false;
     if (!file_.empty()) load();
 }
 
@@ -163,6 +164,13 @@ void Preferences::set_file_aside(const std::string& problem) {
     for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
         aside = with_suffix(file_, (dated + "-" + std::to_string(n)).c_str());
     fs::rename(file_, aside, ec);
+    if (ec) {
+        // Writing the store would replace the only copy: leave the file alone this run.
+        held_ = true;
+        warn("preference file " + file_.string() + " is corrupt (" + problem + ") and could not be kept aside as " +
+             aside.string() + " (" + ec.message() + "); it is left as it is, and this run starts with an empty store kept in memory only");
+        return;
+    }
     warn("preference file " + file_.string() + " is corrupt (" + problem + "); kept as " + aside.string() + ", starting with an empty store");
 }
 
@@ -247,6 +255,7 @@ bool Preferences::flush() {
         dirty_ = false;
         return true;
     }
+    if (held_) return false;
     std::error_code ec;
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
     lock_io(F_WRLCK);
@@ -263,6 +272,10 @@ bool Preferences::flush() {
                 if (!extra_.contains(k)) extra_[k] = v;
         } else {
             set_file_aside(problem);
+            if (held_) {
+                unlock_io();
+                return false;
+            }
         }
     }
     json j = extra_;

@@ -33,6 +33,8 @@ public:
     /// $XDG_DATA_HOME/dreadhouse/prefs.json (or ~/.local/share/dreadhouse/prefs.json).
     static std::filesystem::path default_path();
 
+    /// Whether the store holds a value under `key` (one set aside does not count).
+    bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
     std::int32_t get_int(std::string_view key) const;
     float get_float(std::string_view key) const;
     void set_int(std::string_view key, std::int32_t value);
@@ -41,6 +43,7 @@ public:
 
     /// Writes pending changes to the file; the engine calls it at the end of every frame.
     /// Returns false (and logs) when the file cannot be written; the values stay in memory.
+    /// A store whose unreadable file could not be set aside never writes over it.
     bool flush();
     bool dirty() const { return dirty_; }
     const std::filesystem::path& file() const { return file_; }
@@ -84,6 +87,7 @@ private:
     bool shared_ = false;
     bool dirty_ = false;
     bool failing_ = false;
+    bool held_ = false;  // an unreadable file could not be set aside: it is never written over
 };
 
 }  // namespace dh

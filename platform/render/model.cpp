@@ -661,7 +661,25 @@ json mesh_collider(const Mesh& mesh, const Mat4* transform) {
     return {{"type", "MeshCollider"}, {"vertices", vertices}, {"triangles", triangles}};
 }
 
-json box_collider(const Bounds& b) {
+/// The mean of a mesh's normals, transformed as its vertices are; zero when it has none.
+Vec3 mean_normal(const Mesh& mesh, const Mat4* transform) {
+    Vec3 sum(0);
+    for (Vec3 n : mesh.normals()) sum += n;
+    if (transform) sum = glm::transpose(glm::inverse(glm::mat3(*transform))) * sum;
+    return glm::length(sum) > 1e-6f ? glm::normalize(sum) : Vec3(0);
+}
+
+/// A box fitted to `b`. A flat mesh (a floor plane, a wall quad) fits no box, so its flat sides
+/// get kFlatColliderThickness behind the face, the side its normals leave: a floor stays where it
+/// is drawn and its box lies under it. When the normals do not say which side, both share it.
+constexpr float kFlatColliderThickness = 0.1f;
+json box_collider(Bounds b, Vec3 normal) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (b.max[axis] - b.min[axis] >= 1e-4f) continue;
+        if (normal[axis] > 0.5f) b.min[axis] = b.max[axis] - kFlatColliderThickness;
+        else if (normal[axis] < -0.5f) b.max[axis] = b.min[axis] + kFlatColliderThickness;
+        else b.min[axis] -= kFlatColliderThickness / 2, b.max[axis] += kFlatColliderThickness / 2;
+    }
     return {{"type", "BoxCollider"}, {"center", vec(b.center())}, {"size", vec(b.extents() * 2.0f)}};
 }
 
@@ -678,7 +696,7 @@ json node_object(const Model& m, const std::string& path, int index, bool collid
     if (n.mesh >= 0) {
         const Mesh& mesh = *m.meshes[static_cast<std::size_t>(n.mesh)];
         if (n.collider_box) {
-            comps.push_back(box_collider(mesh.bounds()));
+            comps.push_back(box_collider(mesh.bounds(), mean_normal(mesh, nullptr)));
         } else {
             comps.push_back({{"type", "MeshFilter"}, {"mesh", {{"model", path}, {"mesh", n.mesh}}}});
             comps.push_back({{"type", "MeshRenderer"}, {"materials", materials_of(path, m.mesh_materials[static_cast<std::size_t>(n.mesh)])}});
@@ -736,7 +754,8 @@ std::shared_ptr<ObjectSource> model_source(const json& value, AssetLibrary& asse
             const Model::Node& n = m.nodes[i];
             if (!n.collider_box || n.mesh < 0) continue;
             Mat4 t = m.model_matrix(static_cast<int>(i));
-            const Bounds& b = m.meshes[static_cast<std::size_t>(n.mesh)]->bounds();
+            const Mesh& mesh = *m.meshes[static_cast<std::size_t>(n.mesh)];
+            const Bounds& b = mesh.bounds();
             Bounds world{Vec3(1e30f), Vec3(-1e30f)};
             for (int c = 0; c < 8; ++c) {
                 Vec3 corner((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
@@ -744,7 +763,7 @@ std::shared_ptr<ObjectSource> model_source(const json& value, AssetLibrary& asse
                 world.min = glm::min(world.min, w);
                 world.max = glm::max(world.max, w);
             }
-            objects.push_back({{"name", n.name}, {"components", json::array({box_collider(world)})}});
+            objects.push_back({{"name", n.name}, {"components", json::array({box_collider(world, mean_normal(mesh, &t))})}});
         }
     } else {
         for (int r : m.roots) objects.push_back(node_object(m, path, r, collider == "mesh"));

@@ -374,6 +374,38 @@ TEST_F(MainGameTest, GameOverStopsThePlayerControlAndKeepsTheLastAmbientIntensit
     EXPECT_EQ(tw->time().scale(), 1.0f);
 }
 
+// Game over ends play: the player no longer walks or jumps, whatever is held.
+TEST_F(MainGameTest, AfterGameOverThePlayerNeitherWalksNorJumps) {
+    nlohmann::json doc = play_scene();
+    object_at(doc, "Player")["components"].push_back({{"type", "CharacterMotor"}});
+    object_at(doc, "Player")["components"].push_back({{"type", "plain/FPSInputController"}});
+    load(doc);
+    bool walk = false, jump = false;
+    tw->set_input_feed([&](World& w) {
+        w.input().set_axis(Axis::Vertical, walk ? 1.0f : 0.0f);
+        w.input().set_button(Button::Jump, jump);
+    });
+    reach_play();
+    const Vec3 start = tw.object("Player").placement().position();
+    walk = true;
+    tw.step(25);
+    const Vec3 walked = tw.object("Player").placement().position();
+    EXPECT_GT(walked.z - start.z, 1.0f) << "walks during play";
+
+    GameGlobals::gameOver = true;
+    tw.step();
+    ASSERT_EQ(state(), MainGameState::GAME_OVER);
+    tw.step(2);
+    const Vec3 stopped = tw.object("Player").placement().position();
+    EXPECT_LT(stopped.z - walked.z, 0.5f);
+    jump = true;
+    tw.step(50);
+    const Vec3 after = tw.object("Player").placement().position();
+    EXPECT_NEAR(after.x, stopped.x, 1e-4);
+    EXPECT_NEAR(after.z, stopped.z, 1e-4);
+    EXPECT_NEAR(after.y, stopped.y, 0.05) << "no jump";
+}
+
 TEST_F(MainGameTest, EscapeInTheFrameThatSeesGameOverPausesAndGameOverFollowsTheResume) {
     reach_play();
     GameGlobals::gameOver = true;

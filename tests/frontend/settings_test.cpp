@@ -62,6 +62,37 @@ TEST(Settings, ABadFileGivesTheDefaultsAndOneWarning) {
     EXPECT_EQ(corrupt_copies(dir.path(), "settings.json").size(), 1u);
 }
 
+TEST(Settings, AValueTheFileCannotHoldReadsAsItsDefaultUntilSetAgain) {
+    TempDir dir;
+    // Each was set once (".set") and then spoilt in the file: the store sets it aside.
+    std::ofstream(dir / "settings.json") << R"({"ints": {"master_volume.set": 1, "field_of_view.set": 1,
+        "brightness.set": 1}, "floats": {"master_volume": "loud", "field_of_view": 1e999, "brightness": 1e39}})";
+    Log log;
+    log.set_keep_lines(true);
+    log.set_stderr(false);
+    {
+        frontend::GameSettings g(dir / "settings.json", &log);
+        EXPECT_EQ(g.get(s::master_volume), 1);  // not 0: a spoilt volume is not silence
+        EXPECT_EQ(g.get(s::field_of_view), 60);
+        EXPECT_FLOAT_EQ(g.get(s::brightness), 1);
+        int warnings = 0;
+        for (const auto& line : log.lines()) warnings += line.level == LogLevel::Warning;
+        EXPECT_EQ(warnings, 3);
+        // Setting the default itself writes it, so the file holds a readable value again.
+        g.set(s::master_volume, 1);
+        g.set(s::field_of_view, 75);
+        World w;
+        g.end_frame(w);
+    }
+    frontend::GameSettings again(dir / "settings.json", &log);
+    EXPECT_EQ(again.get(s::master_volume), 1);
+    EXPECT_EQ(again.get(s::field_of_view), 75);
+    const json file = json::parse(std::ifstream(dir / "settings.json"));
+    EXPECT_EQ(file["floats"]["master_volume"], 1);
+    EXPECT_FALSE(file["set_aside"]["floats"].contains("master_volume"));
+    EXPECT_TRUE(file["set_aside"]["floats"].contains("brightness"));  // kept until written
+}
+
 using SettingsScene = FrontendTest;
 
 TEST_F(SettingsScene, PanelControlsChangeTheSettingsAndTheSceneFollowsAtOnce) {

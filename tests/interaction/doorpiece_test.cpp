@@ -174,10 +174,11 @@ TEST_F(ReachCueTest, DotIsHiddenWhileTheStereoViewerDraws) {
     EXPECT_EQ(dot().color, cue().lit);
 }
 
-TEST_F(ReachCueTest, DotIsHiddenOnceTheGameIsOver) {
+// Over, and while paused (it would sit over the pause prompt's controls and panels).
+TEST_F(ReachCueTest, DotIsHiddenOnceTheGameIsOverAndWhilePaused) {
     start(false);
     const core::MainGameState before = core::GameGlobals::mainGameState;
-    for (core::MainGameState over : {core::MainGameState::GAME_OVER, core::MainGameState::END}) {
+    for (core::MainGameState over : {core::MainGameState::GAME_OVER, core::MainGameState::END, core::MainGameState::PAUSE}) {
         core::GameGlobals::mainGameState = over;
         step();
         EXPECT_FALSE(dot().visible()) << static_cast<int>(over);

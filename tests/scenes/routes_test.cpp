@@ -144,6 +144,17 @@ TEST(HouseStairs, TheDescentEndsTheGameOnTheDrawnSegmentAndTheScreenGoesBackToTh
     EXPECT_LE(scare_stage, 9);
     ASSERT_GT(game_over_at, 0) << "no game over";
     EXPECT_GT(menu_control_at, game_over_at) << "the way back to the menu came with the game-over screen";
+    // Game over ended play: the walk still ahead was cut short, and two seconds on the player
+    // stands where the game-over screen found them (MainGameTest holds the keys down through it).
+    json cut_at, after;
+    for (const json& l : lines) {
+        if (l["event"] != "bot" || !l.contains("position")) continue;
+        if (cut_at.is_null() && l.value("text", "").find("cut short") != std::string::npos) cut_at = l["position"];
+        if (l.value("name", "") == "the game-over screen" && l["status"] == "step") after = l["position"];
+    }
+    ASSERT_FALSE(cut_at.is_null()) << "no walk was cut short";
+    ASSERT_FALSE(after.is_null());
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i].get<double>(), cut_at[i].get<double>(), 0.15) << after;
 }
 
 // Scene 5 in phone-VR mode: the viewer's button switches the flashlight on, the descent ends in

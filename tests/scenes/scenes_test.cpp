@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/app/plan.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
@@ -109,6 +111,51 @@ TEST_F(GameModels, NamedBoxesBecomeBoxCollidersThatAreNotDrawn) {
     const BoxCollider& merged = *tw.object("Prop/collider_body").get<BoxCollider>();
     EXPECT_NEAR(merged.center().y, 1.2, 0.01);
     EXPECT_NEAR(merged.size().x, 0.55, 0.01);
+}
+
+// A floor plane modelled as a collider node has no thickness to fit a box to: it gets a thin one
+// under its face, and a ball dropped on it comes to rest on the face, as tree and merged.
+TEST_F(GameModels, AFlatColliderNodeIsAThinBoxUnderItsFaceThatHoldsWhatFallsOnIt) {
+    TempDir dir;
+    std::vector<float> floats = {-2, 0, -2, 2, 0, -2, 2, 0, 2, -2, 0, 2,  // positions
+                                 0,  1, 0,  0, 1, 0,  0, 1, 0, 0,  1, 0};  // normals
+    const std::vector<std::uint16_t> indices = {0, 2, 1, 0, 3, 2};
+    std::string bin(reinterpret_cast<const char*>(floats.data()), floats.size() * sizeof(float));
+    bin.append(reinterpret_cast<const char*>(indices.data()), indices.size() * sizeof(std::uint16_t));
+    nlohmann::json gltf = {
+        {"asset", {{"version", "2.0"}}},
+        {"buffers", {{{"uri", "floor.bin"}, {"byteLength", bin.size()}}}},
+        {"bufferViews", {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 48}},
+                         {{"buffer", 0}, {"byteOffset", 48}, {"byteLength", 48}},
+                         {{"buffer", 0}, {"byteOffset", 96}, {"byteLength", 12}}}},
+        {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"},
+                        {"min", {-2, 0, -2}}, {"max", {2, 0, 2}}},
+                       {{"bufferView", 1}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"}},
+                       {{"bufferView", 2}, {"componentType", 5123}, {"count", 6}, {"type", "SCALAR"}}}},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}}}}}}},
+        {"nodes", {{{"name", "collider_floor"}, {"mesh", 0}, {"translation", {0, 1, 0}}}}},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"scene", 0}};
+    fs::create_directories(dir / "assets/models");
+    std::ofstream(dir / "assets/models/floor.gltf") << gltf.dump();
+    std::ofstream(dir / "assets/models/floor.bin", std::ios::binary) << bin;
+    tw->scenes().set_data_root(dir.path());
+    tw->assets().set_root(dir.path());
+    tw.load(R"({"objects": [
+        {"name": "Tree", "model": "models/floor.gltf"},
+        {"name": "Merged", "model": {"path": "models/floor.gltf", "merge": true}, "position": [10, 0, 0]},
+        {"name": "Ball", "position": [0, 3, 0], "components": [{"type": "RigidBody"}, {"type": "SphereCollider", "radius": 0.25}]},
+        {"name": "Ball 2", "position": [10, 3, 0], "components": [{"type": "RigidBody"}, {"type": "SphereCollider", "radius": 0.25}]}]})");
+    const BoxCollider& tree = *tw.object("Tree/collider_floor").get<BoxCollider>();
+    EXPECT_NEAR(tree.size.y, 0.1, 1e-5);
+    EXPECT_NEAR(tree.center.y, -0.05, 1e-5);
+    EXPECT_NEAR(tree.size.x, 4, 1e-5);
+    const BoxCollider& merged = *tw.object("Merged/collider_floor").get<BoxCollider>();
+    EXPECT_NEAR(merged.size.y, 0.1, 1e-5);
+    EXPECT_NEAR(merged.center.y, 0.95, 1e-5);  // in model space, under the face at y 1
+    tw.run_for(3);
+    EXPECT_NEAR(tw.object("Ball").placement().position().y, 1.25, 0.06);
+    EXPECT_NEAR(tw.object("Ball 2").placement().position().y, 1.25, 0.06);
 }
 
 TEST_F(GameModels, TheSpiderWalksOnItsTrigger) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GameGlobals.h"
+#include "core/HUDDisplay.h"
 #include "platform/physics/character_body.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui/screen_control.h"
@@ -194,6 +195,68 @@ TEST(VrHouse, TheFlashlightHintShowsOncePerEyeAndNamesTheViewersButton) {
         else EXPECT_GE(r.x, half);
         EXPECT_GT(r.width, 0.0f);
     }
+}
+
+/// Whether the text at `path` shows inside the left (or right) half of the frame, as a phone-VR
+/// viewer's eye sees it.
+::testing::AssertionResult in_eye(TestWorld& tw, const std::string& path, bool left) {
+    const TextElement& text = tw.get<TextElement>(path);
+    if (!text.object().active_in_scene() || text.color().a <= 0.5f || text.text().empty())
+        return ::testing::AssertionFailure() << path << " does not show";
+    const float half = float(tw->app().screen_width()) / 2;
+    const ScreenRect r = text.rect();
+    if (r.width <= 0 || (left ? r.right() > half : r.x < half))
+        return ::testing::AssertionFailure() << path << " spans x " << r.x << " to " << r.right() << ", the middle at " << half;
+    return ::testing::AssertionSuccess();
+}
+
+// The pause prompt is drawn once in each eye and says how to go on; the prompt's controls, which
+// no viewer can aim at, stay hidden, so a press anywhere is the viewer's button and resumes.
+TEST_P(VrScene, ThePausePromptShowsOncePerEyeAndTheViewersButtonResumes) {
+    load(false);
+    tw.run_for(2.3);
+    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    esc_ = true;
+    tw.step();
+    esc_ = false;
+    tw.step();
+    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    EXPECT_TRUE(in_eye(tw, "MainCamera/exitGame", true));
+    EXPECT_TRUE(in_eye(tw, "MainCamera/exitGame/Right Eye", false));
+    EXPECT_TRUE(in_eye(tw, "Pause/Pause Menu/VR Prompt/Left Eye", true));
+    EXPECT_TRUE(in_eye(tw, "Pause/Pause Menu/VR Prompt/Right Eye", false));
+    EXPECT_NE(tw.get<TextElement>("Pause/Pause Menu/VR Prompt/Right Eye").text().find("viewer's button"), std::string::npos);
+    EXPECT_FALSE(tw.object("Pause/Pause Menu/Prompt").active_in_scene());
+    const std::vector<ScreenControl*> controls = live_controls();
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(controls[0]->object().name(), "Viewer Button");
+    tap({40, 40});
+    EXPECT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    EXPECT_FALSE(tw.object("Pause/Pause Menu/VR Prompt").active_in_scene());
+    EXPECT_FALSE(tw.object("MainCamera/exitGame").active_in_scene());
+}
+
+// The game-over screen, too, shows once per eye, and the viewer's button (a press anywhere) takes
+// the player back to the menu.
+TEST_P(VrScene, TheGameOverScreenShowsOncePerEyeAndThePressGoesBackToTheMenu) {
+    load(false);
+    tw.run_for(2.3);
+    core::GameGlobals::hudDisplay->showGameOver = true;
+    core::GameGlobals::gameOver = true;
+    tw.step(2);
+    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::GAME_OVER);
+    EXPECT_TRUE(in_eye(tw, "MainCamera/gameOver", true));
+    EXPECT_TRUE(in_eye(tw, "MainCamera/gameOver/Right Eye", false));
+    for (const char* eye : {"Left Eye", "Right Eye"}) {
+        const std::string prompt = tw.object("MainCamera/gameOver/Prompt").get<TextElement>()
+                                       ? std::string("MainCamera/gameOver/Prompt") + (std::string(eye) == "Left Eye" ? "" : "/Right Eye")
+                                       : std::string("MainCamera/gameOver/Prompt/") + eye;
+        EXPECT_TRUE(in_eye(tw, prompt, std::string(eye) == "Left Eye"));
+        EXPECT_NE(tw.get<TextElement>(prompt).text().find("viewer's button"), std::string::npos) << prompt;
+    }
+    tap({300, 20});
+    tw.run_for(5.2);
+    EXPECT_EQ(tw->scene().name(), "menu");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, VrScene, ::testing::Values("VR Cardboard", "VR Stairway"),

@@ -27,10 +27,13 @@ TEST(RouteFile, ReadsEveryKindOfStep) {
     Route r = Route::parse(R"({"scene": "sandbox", "steps": [
         {"go": [1, 2], "name": "door"}, {"go": [1, 0.5, 2], "radius": 0.2, "timeout": 4},
         {"look": [0, 1, 3]}, {"wait": 0.5}, {"hold": "e", "seconds": 1}, {"press": "space"},
-        {"control": "Canvas/Play"}, {"expect_scene": "credits", "timeout": 40}, {"expect_scene": 2}]})",
+        {"control": "Canvas/Play"}, {"expect_scene": "credits", "timeout": 40}, {"expect_scene": 2},
+        {"go": [3, 4], "until_control": "MainCamera/gameOver/Menu"}]})",
                            "r.json");
     ASSERT_EQ(r.scene, "sandbox");
-    ASSERT_EQ(r.steps.size(), 9u);
+    ASSERT_EQ(r.steps.size(), 10u);
+    EXPECT_EQ(r.steps[9].until_control, "MainCamera/gameOver/Menu");
+    EXPECT_TRUE(r.steps[0].until_control.empty());
     EXPECT_EQ(r.steps[0].point, Vec3(1, 0, 2));
     EXPECT_FALSE(r.steps[0].has_y);
     EXPECT_TRUE(r.steps[1].has_y);
@@ -235,6 +238,30 @@ TEST_F(RunnerTest, BotHoldsKeysThroughTheBindingsAndClicksControls) {
     // The click lands in the frame the button comes up over the control.
     EXPECT_EQ(watched(trace(), "A:Counter.count"), (std::vector<std::pair<int, json>>{{1, 0}, {6, 100}}));
     EXPECT_EQ(bot_texts(trace(), "done").size(), 1u);
+}
+
+// A walk the game may end early (the game-over screen stops the player): the step is over once
+// its control is live, and the route goes on to work it.
+TEST_F(RunnerTest, AWalkEndsWhenItsUntilControlComesUp) {
+    write("scenes/main.json", R"({"objects": [
+        {"name": "A", "components": [{"type": "Counter"}]},
+        {"name": "Show", "components": [{"type": "Switcher", "target": "Menu", "on_at": 20}]},
+        {"name": "Menu", "active": false, "components": [{"type": "ScreenControl", "anchor": "stretch",
+           "on_click": {"target": "A", "operation": "bump"}}]}]})");
+    opts.bot = write("route.json", R"({"steps": [
+        {"go": [40, 40], "name": "far away", "until_control": "Menu", "timeout": 5},
+        {"control": "Menu"}]})");
+    opts.frames = 60;
+    opts.watch = {"A:Counter.count"};
+    Outcome r = run_captured();
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = trace();
+    auto steps = bot_texts(lines, "step");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0], "bot: waypoint \"far away\" (step 0) cut short: a live control at \"Menu\"");
+    EXPECT_TRUE(bot_texts(lines, "reached").empty());
+    EXPECT_EQ(watched(lines, "A:Counter.count").back().second, 100);
+    EXPECT_EQ(bot_texts(lines, "done").size(), 1u);
 }
 
 TEST_F(RunnerTest, BotFailsOnAMissingControlAndAnUnloadedScene) {

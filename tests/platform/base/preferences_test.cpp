@@ -106,6 +106,33 @@ TEST(CorruptFiles, EachIsKeptUnderANameOfItsOwn) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST(CorruptFiles, OneThatCannotBeKeptAsideIsSaidSoAndNeverWrittenOver) {
+    // A name so long that the dated copy's name is refused (ENAMETOOLONG), while the store's own
+    // temporary and lock files still fit.
+    TempDir dir;
+    auto file = dir / (std::string(236, 'p') + ".json");
+    std::ofstream(file) << "{ half a store";
+    Log log;
+    log.set_keep_lines(true);
+    log.set_stderr(false);
+    Preferences p(file, &log);
+    EXPECT_EQ(p.get_int("doorone"), 0);
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string& warning = log.lines()[0].text;
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+    EXPECT_NE(warning.find(file.string() + " is corrupt ("), std::string::npos) << warning;
+    EXPECT_NE(warning.find("could not be kept aside as " + file.string() + ".corrupt-"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("File name too long"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("left as it is"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find("; kept as"), std::string::npos) << warning;
+    // The game plays on from memory; the file, the only copy, stays as it was.
+    p.set_int("doorone", 1);
+    EXPECT_FALSE(p.flush());
+    EXPECT_EQ(p.get_int("doorone"), 1);
+    EXPECT_EQ(read(file), "{ half a store");
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, CorruptFile,
                          ::testing::Values("{\"ints\": {\"doorone\": ", "[1, 2]", "\x01\x02garbage", "", "{\"a\": 1e999 ]"));
 
