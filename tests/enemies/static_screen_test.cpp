@@ -53,6 +53,18 @@ protected:
     }
     StaticScreen& overlay() { return tw.get<StaticScreen>("MainCamera/Static"); }
     Color color() { return tw.get<MeshRenderer>("MainCamera/Static").material()->get_color("_Color"); }
+    /// Every corner of the quad projects onto the corner of the main camera's view it stands for.
+    void expect_covers_view() {
+        const Camera& cam = tw.get<Camera>("MainCamera");
+        const Placement& at = tw.object("MainCamera/Static").placement();
+        const Vec2 expected[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+        for (int i = 0; i < 4; ++i) {
+            Vec3 v = cam.world_to_viewport_point(at.transform_point(overlay().verts[i]));
+            EXPECT_NEAR(v.x, expected[i].x, 1e-4f) << i;
+            EXPECT_NEAR(v.y, expected[i].y, 1e-4f) << i;
+            EXPECT_NEAR(v.z, 1, 1e-4f) << i;  // one unit ahead
+        }
+    }
 };
 
 void expect_near(Vec3 a, Vec3 b) {
@@ -76,14 +88,18 @@ TEST_F(Static, TheQuadFillsTheViewAtItsDistance) {
     EXPECT_EQ(s.mesh->triangles(), (std::vector<std::int32_t>{0, 1, 2, 2, 1, 3}));
     EXPECT_EQ(s.tris, s.mesh->triangles());
     EXPECT_EQ(s.mesh->normals().size(), 4u);
-    // Every corner projects onto the corner of the view it stands for.
-    const Camera& cam = tw.get<Camera>("MainCamera");
-    const Vec2 expected[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-    for (int i = 0; i < 4; ++i) {
-        Vec3 v = cam.world_to_viewport_point(tw.object("MainCamera/Static").placement().transform_point(s.verts[i]));
-        EXPECT_NEAR(v.x, expected[i].x, 1e-4f) << i;
-        EXPECT_NEAR(v.y, expected[i].y, 1e-4f) << i;
-    }
+    expect_covers_view();
+}
+
+TEST_F(Static, OnATurnedAndTiltedCameraTheQuadStillCoversTheViewAndTurnsWithIt) {
+    // The house switches the overlay on wherever the player happens to look.
+    start({scene::camera_with_overlay({2, 1.8f, -5}, {25, 135, 0}), scene::still_enemy(100)});
+    expect_covers_view();
+    EXPECT_NEAR(glm::distance(overlay().verts[0], Vec3(-1.02640f, 0.57735f, 1)), 0, 1e-4f);
+    tw.object("MainCamera").placement().set_euler_angles({-10, 300, 0});
+    tw.object("MainCamera").placement().set_position({-4, 1.8f, 7});
+    tw.step();
+    expect_covers_view();
 }
 
 TEST_F(Static, CornersComeFromTheCamerasWorldAxesAndItsOffsetFromTheOverlay) {
