@@ -53,18 +53,7 @@ protected:
     }
     StaticScreen& overlay() { return tw.get<StaticScreen>("MainCamera/Static"); }
     Color color() { return tw.get<MeshRenderer>("MainCamera/Static").material()->get_color("_Color"); }
-    /// Every corner of the quad projects onto the corner of the main camera's view it stands for.
-    void expect_covers_view() {
-        const Camera& cam = tw.get<Camera>("MainCamera");
-        const Placement& at = tw.object("MainCamera/Static").placement();
-        const Vec2 expected[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-        for (int i = 0; i < 4; ++i) {
-            Vec3 v = cam.world_to_viewport_point(at.transform_point(overlay().verts[i]));
-            EXPECT_NEAR(v.x, expected[i].x, 1e-4f) << i;
-            EXPECT_NEAR(v.y, expected[i].y, 1e-4f) << i;
-            EXPECT_NEAR(v.z, 1, 1e-4f) << i;  // one unit ahead
-        }
-    }
+    void expect_covers_view() { expect_overlay_covers_view(tw, "MainCamera", "MainCamera/Static"); }
 };
 
 void expect_near(Vec3 a, Vec3 b) {
