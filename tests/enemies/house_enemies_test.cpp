@@ -58,6 +58,7 @@ TEST_F(HouseStalker, SteppingIntoTheActivatorAnywhereTheFigureIsSeenAndTheStatic
         EXPECT_GE(count_logged("Enemy sees Trigger"), seen_before + 2);
         if (first) {
             // Built on the frame it came on, with the camera turned and tilted.
+            EXPECT_LT(tw.object("MainCamera").placement().forward().z, 0.9f);
             expect_overlay_covers_view(tw, "MainCamera", "MainCamera/Static");
             first = false;
         }
