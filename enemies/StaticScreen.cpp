@@ -44,15 +44,19 @@ void StaticScreen::Construct() {
     tris.assign(6, 0);
     normals.assign(4, Vec3(0));
 
-    Vec3 p = cameraTransform->position() - object().placement().position();
+    // The corners in world space, then in the overlay's own coordinates: for an overlay without
+    // rotation or scale that is the offset from it to the camera plus the corner, and an overlay
+    // that turns with the camera (its child) still covers the view when built with it turned.
+    const Placement& self = object().placement();
+    Vec3 p = cameraTransform->position();
     Vec3 r = cameraTransform->right(), u = cameraTransform->up(), f = cameraTransform->forward();
     float hh = distance * std::tan(theCamera->fov * 0.5f * 0.017453292f);
     float hw = hh * theCamera->aspect_ratio();
 
-    verts[0] = p - r * hw + u * hh + f * distance;
-    verts[1] = p + r * hw + u * hh + f * distance;
-    verts[2] = p - r * hw - u * hh + f * distance;
-    verts[3] = p + r * hw - u * hh + f * distance;
+    verts[0] = self.inverse_transform_point(p - r * hw + u * hh + f * distance);
+    verts[1] = self.inverse_transform_point(p + r * hw + u * hh + f * distance);
+    verts[2] = self.inverse_transform_point(p - r * hw - u * hh + f * distance);
+    verts[3] = self.inverse_transform_point(p + r * hw - u * hh + f * distance);
     uv[0] = {0, 1};
     uv[1] = {1, 1};
     uv[2] = {0, 0};

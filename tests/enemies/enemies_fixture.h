@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "enemies/EnemyScript.h"
+#include "enemies/StaticScreen.h"
+#include "platform/render/camera.h"
 #include "tests/core/core_fixture.h"
 
 namespace dh::test {
@@ -46,6 +48,22 @@ public:
 
     std::vector<Sound> sounds;
 };
+
+/// Every corner of the static overlay's quad projects onto the corner of the camera's view it
+/// stands for, `distance` ahead.
+inline void expect_overlay_covers_view(TestWorld& tw, const std::string& camera, const std::string& overlay) {
+    const Camera& cam = tw.get<Camera>(camera);
+    const Placement& at = tw.object(overlay).placement();
+    const enemies::StaticScreen& s = tw.get<enemies::StaticScreen>(overlay);
+    ASSERT_EQ(s.verts.size(), 4u);
+    const Vec2 expected[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        Vec3 v = cam.world_to_viewport_point(at.transform_point(s.verts[i]));
+        EXPECT_NEAR(v.x, expected[i].x, 1e-4f) << i;
+        EXPECT_NEAR(v.y, expected[i].y, 1e-4f) << i;
+        EXPECT_NEAR(v.z, s.distance, 1e-4f) << i;
+    }
+}
 
 namespace scene {
 

@@ -3,9 +3,14 @@
 // away (and the figure creeps closer meanwhile), and drains again when the player turns back.
 
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "enemies/EnemyScript.h"
 #include "enemies/StaticScreen.h"
+#include "platform/app/register_all.h"
+#include "platform/app/runner.h"
 #include "tests/enemies/enemies_fixture.h"
 
 namespace dh::test {
@@ -62,6 +67,38 @@ TEST_F(StalkerScene, TheFigureCreepsUpWhileUnwatchedAndTheStaticFollowsTheDrain)
     tw.run_for(1.0);
     EXPECT_NEAR(distance(), closer, 0.01f);  // frozen while watched
     EXPECT_LT(stalker().health, 85);
+}
+
+TEST(StalkerRun, ATimelineCallsReduceDistanceByName) {
+    // Three calls in the demo cut the stalker's follow distance from 3 by 1.1 each, past zero.
+    register_all();
+    TempDir dir;
+    json timeline = json::array();
+    for (int frame : {5, 6, 7}) timeline.push_back({{"frame", frame}, {"call", "Enemy:EnemyScript.ReduceDistance"}});
+    std::ofstream(dir / "input.json") << timeline.dump();
+    RunOptions o;
+    o.scene = "stalker";
+    o.frames = 10;
+    o.dt = 0.02;
+    o.input = dir / "input.json";
+    o.prefs = dir / "prefs.json";
+    o.trace = dir / "trace.jsonl";
+    o.data = source_dir();
+    o.watch = {"Enemy:EnemyScript.followDistance"};
+    ASSERT_EQ(run(o), 0);
+    std::vector<std::pair<int, float>> values;
+    std::ifstream in(dir / "trace.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        json e = json::parse(line);
+        if (e["event"] == "watch") values.emplace_back(e["frame"].get<int>(), e["value"].get<float>());
+        if (e["event"] == "log" && e["level"] != "info") ADD_FAILURE() << e.dump();
+    }
+    ASSERT_EQ(values.size(), 4u);
+    const std::pair<int, float> expected[] = {{1, 3}, {5, 1.9f}, {6, 0.8f}, {7, -0.3f}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(values[i].first, expected[i].first);
+        EXPECT_NEAR(values[i].second, expected[i].second, 1e-5f);
+    }
 }
 
 }  // namespace

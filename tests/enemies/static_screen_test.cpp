@@ -53,6 +53,7 @@ protected:
     }
     StaticScreen& overlay() { return tw.get<StaticScreen>("MainCamera/Static"); }
     Color color() { return tw.get<MeshRenderer>("MainCamera/Static").material()->get_color("_Color"); }
+    void expect_covers_view() { expect_overlay_covers_view(tw, "MainCamera", "MainCamera/Static"); }
 };
 
 void expect_near(Vec3 a, Vec3 b) {
@@ -76,14 +77,18 @@ TEST_F(Static, TheQuadFillsTheViewAtItsDistance) {
     EXPECT_EQ(s.mesh->triangles(), (std::vector<std::int32_t>{0, 1, 2, 2, 1, 3}));
     EXPECT_EQ(s.tris, s.mesh->triangles());
     EXPECT_EQ(s.mesh->normals().size(), 4u);
-    // Every corner projects onto the corner of the view it stands for.
-    const Camera& cam = tw.get<Camera>("MainCamera");
-    const Vec2 expected[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
-    for (int i = 0; i < 4; ++i) {
-        Vec3 v = cam.world_to_viewport_point(tw.object("MainCamera/Static").placement().transform_point(s.verts[i]));
-        EXPECT_NEAR(v.x, expected[i].x, 1e-4f) << i;
-        EXPECT_NEAR(v.y, expected[i].y, 1e-4f) << i;
-    }
+    expect_covers_view();
+}
+
+TEST_F(Static, OnATurnedAndTiltedCameraTheQuadStillCoversTheViewAndTurnsWithIt) {
+    // The house switches the overlay on wherever the player happens to look.
+    start({scene::camera_with_overlay({2, 1.8f, -5}, {25, 135, 0}), scene::still_enemy(100)});
+    expect_covers_view();
+    EXPECT_NEAR(glm::distance(overlay().verts[0], Vec3(-1.02640f, 0.57735f, 1)), 0, 1e-4f);
+    tw.object("MainCamera").placement().set_euler_angles({-10, 300, 0});
+    tw.object("MainCamera").placement().set_position({-4, 1.8f, 7});
+    tw.step();
+    expect_covers_view();
 }
 
 TEST_F(Static, CornersComeFromTheCamerasWorldAxesAndItsOffsetFromTheOverlay) {
@@ -203,19 +208,20 @@ protected:
         register_all();
         install_drawing(tw, kWidth, kHeight);
     }
-    /// The frame with a white wall behind the overlay, at this health.
-    Image frame_at(float health) {
+    /// The frame with a white wall behind the overlay, at this health, after `frames` frames.
+    Image frame_at(float health, int frames = 2, json material = scene::static_material()) {
         json wall = json::parse(R"({"name": "Wall", "position": [0, 0, 5], "scale": [20, 20, 1], "components": [
             {"type": "MeshFilter", "mesh": "quad"},
             {"type": "MeshRenderer", "material": {"kind": "unlit", "colors": {"_Color": [1, 1, 1, 1]}}}]})");
         json cam = scene::camera_with_overlay();
+        cam["children"][0]["components"][1]["material"] = material;
         cam["components"][0]["clear"] = "color";
         cam["components"][0]["background"] = {0, 0, 0, 1};
         json enemy = scene::still_enemy(health);  // only the render module is installed here
         enemy["components"] = {enemy["components"][2]};
         enemy["components"][0]["enemySightedSFX"] = nullptr;
         tw.load(scene::objects({cam, wall, enemy}).dump());
-        tw.step(2);
+        tw.step(frames);
         return Renderer::of(tw.world())->read_frame();
     }
     TestWorld tw;
@@ -244,6 +250,26 @@ TEST_F(StaticDrawn, AtFullHealthTheViewIsUntouchedAndAtZeroTheStaticCoversItAll)
         for (int y = cy; y < cy + 8; ++y)
             for (int x = cx; x < cx + 8; ++x) dark += covered.at(x, y)[0] < 250;
         EXPECT_GT(dark, 48) << cx << "," << cy;
+    }
+}
+
+TEST_F(StaticDrawn, TheGamesStaticStillCoversTheViewWithNoiseOnceItsTextureHasWanderedFar) {
+    // After 400 frames the texture has moved several tiles away: the shipped noise repeats, so
+    // every corner still shows static rather than a smear of one edge texel.
+    const Image covered = frame_at(0, 400, "materials/static_noise.json");
+    const Vec2 wandered = tw.get<StaticScreen>("MainCamera/Static").uv[0] - Vec2(0, 1);
+    EXPECT_GT(std::abs(wandered.x) + std::abs(wandered.y), 2);
+    for (auto [cx, cy] : {std::pair{0, 0}, {kWidth - 16, 0}, {0, kHeight - 16}, {kWidth - 16, kHeight - 16}}) {
+        int lo = 255, hi = 0, white = 0;
+        for (int y = cy; y < cy + 16; ++y)
+            for (int x = cx; x < cx + 16; ++x) {
+                const int v = covered.at(x, y)[0];
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+                white += v == 255;
+            }
+        EXPECT_GT(hi - lo, 40) << cx << "," << cy;
+        EXPECT_LT(white, 16) << cx << "," << cy;
     }
 }
 
