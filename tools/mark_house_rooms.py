@@ -8,8 +8,9 @@ import json
 import sys
 
 SCENE = "scenes/house.json"
-SIDE = 0.15        # a cell reaches this far past its floor's edge, over the wall on it
-TOP = 3.4          # above the ceilings
+SIDE = 0.05        # a cell reaches this far past its floor's edge, inside the wall on it (walls are 0.2
+                   # thick: an outer wall sticks out of every cell, so it is seen from outside)
+TOP = 3.35         # just below the ceilings' tops, so that their edges show from outside
 BOTTOM = -0.2      # below the floors
 DEPTHS = {"StairHall": -120.0}  # the descent stands in the stair hall's shaft
 FULL_LOW, FULL_HIGH = 0.35, 2.9  # a wall piece spanning these heights blocks the view
@@ -73,7 +74,7 @@ def main():
                     lo, hi = [0.0] * 3, [0.0] * 3
                     lo[axis], hi[axis] = reach
                     lo[across], hi[across] = a, b
-                    lo[1], hi[1] = 0.0, TOP
+                    lo[1], hi[1] = 0.1, 2.9  # inside the cells' height: an opening leads out only sideways
                     box = (tuple(round(v, 2) for v in lo), tuple(round(v, 2) for v in hi))
                     if box not in portals:
                         portals.append(box)

@@ -67,7 +67,10 @@ CellGraph::Mask CellGraph::membership(const Box3& box) const {
         return std::any_of(cells_.begin(), cells_.end(), [&](const Box3& c) { return c.contains(p); });
     };
     if (!out) {
-        for_each_corner(box, [&](Vec3 p) { out = out || !in_some_cell(p); });
+        // Corners pushed out by the margin: what ends at a cell's outer edge (a floor under the
+        // outer wall) can show from outside.
+        const Box3 grown{box.min - Vec3(kEdgeMargin), box.max + Vec3(kEdgeMargin)};
+        for_each_corner(grown, [&](Vec3 p) { out = out || !in_some_cell(p); });
         out = out || !in_some_cell((box.min + box.max) * 0.5f);
     }
     return out ? m | kOutside : m;

@@ -19,7 +19,9 @@
 namespace dh {
 
 /// A room: an axis-aligned box in world space around its object's frame (walls, floor, ceiling
-/// and what stands in it; neighbouring cells may overlap at their shared walls).
+/// and what stands in it; neighbouring cells may overlap at their shared walls). Its outer walls,
+/// floor and ceiling should reach past it, or end within kEdgeMargin of its edge, so that they
+/// count as seen from outside.
 class VisibilityCell : public Component {
 public:
     /// Centre of the box in the object's frame.
@@ -70,6 +72,8 @@ public:
     static constexpr int kMaxCells = 63;
     static constexpr Mask kOutside = Mask(1) << 63;
     static constexpr Mask kEverything = ~Mask(0);
+    /// What comes this close to leaving every cell belongs to the outside too.
+    static constexpr float kEdgeMargin = 0.1f;
 
     /// Rebuilds the graph (storage is reused). Cells past kMaxCells are left out, and with them
     /// the graph: everything is drawn.
@@ -77,8 +81,8 @@ public:
     bool empty() const { return cells_.empty(); }
     int cell_count() const { return static_cast<int>(cells_.size()); }
 
-    /// The cells a world box lies in, with kOutside where part of it lies in none; everything
-    /// when the graph is empty.
+    /// The cells a world box lies in, with kOutside where part of it (grown by kEdgeMargin)
+    /// lies in none; everything when the graph is empty.
     Mask membership(const Box3& box) const;
     /// The cells (and the outside) seen from an eye at `eye` through `view_proj`; `eye_reach`
     /// is how far the near plane reaches from the eye, so that an eye beside a wall sees both

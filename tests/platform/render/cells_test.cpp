@@ -173,7 +173,8 @@ TEST_F(Cells, WithoutRoomsEverythingInViewIsPlanned) {
 }
 
 TEST_F(Cells, ShadowCastersAreThoseInRoomsTheLightSeesInto) {
-    // A shadowing spot on the camera: B's prop casts through the door, C's behind B's wall does not.
+    // A shadowing spot beside the eye: A's prop and B's (through the door) cast, C's behind B's
+    // far wall does not, though it stands in the cone.
     json torch = {{"name", "Torch"},
                   {"components",
                    {{{"type", "Light"}, {"kind", "spot"}, {"range", 30}, {"spot_angle", 60}, {"shadows", true}}}}};
@@ -181,17 +182,20 @@ TEST_F(Cells, ShadowCastersAreThoseInRoomsTheLightSeesInto) {
     objects.push_back({{"name", "Torch holder"}, {"position", {-3, 1.5, 0}}, {"rotation", {0, 90, 0}}, {"children", {torch}}});
     load(objects);
     ASSERT_GE(plan().shadow.light, 0);
-    EXPECT_EQ(casters(), (std::set<std::string>{"B prop"}));
+    EXPECT_EQ(casters(), (std::set<std::string>{"A prop", "B prop"}));
 }
 
 TEST(CellGraph, MembershipNamesTheCellsABoxTouchesAndTheOutsideWhereItLeavesThem) {
     CellGraph g;
     EXPECT_EQ(g.membership({{0, 0, 0}, {1, 1, 1}}), CellGraph::kEverything);
     g.build({{{0, 0, 0}, {4, 3, 4}}, {{4, 0, 0}, {8, 3, 4}}}, {});
-    EXPECT_EQ(g.membership({{1, 0, 1}, {2, 1, 2}}), 1u);
-    EXPECT_EQ(g.membership({{3.9f, 0, 1}, {4.1f, 1, 2}}), 3u);
-    EXPECT_EQ(g.membership({{7, 0, 1}, {9, 1, 2}}), 2u | CellGraph::kOutside);
-    EXPECT_EQ(g.membership({{20, 0, 1}, {21, 1, 2}}), CellGraph::kOutside);
+    EXPECT_EQ(g.membership({{1, 0.5f, 1}, {2, 1, 2}}), 1u);
+    EXPECT_EQ(g.membership({{3.9f, 0.5f, 1}, {4.1f, 1, 2}}), 3u);
+    EXPECT_EQ(g.membership({{7, 0.5f, 1}, {9, 1, 2}}), 2u | CellGraph::kOutside);
+    EXPECT_EQ(g.membership({{20, 0.5f, 1}, {21, 1, 2}}), CellGraph::kOutside);
+    // A slab that ends at the outer edge (a floor under the outer wall) shows from outside.
+    EXPECT_EQ(g.membership({{5, 0.5f, 1}, {8, 1, 2}}), 2u | CellGraph::kOutside);
+    EXPECT_EQ(g.membership({{5, 0.5f, 1}, {7.8f, 1, 2}}), 2u);
     // Too many cells to track: everything shows.
     std::vector<Box3> many(CellGraph::kMaxCells + 1, Box3{{0, 0, 0}, {1, 1, 1}});
     g.build(many, {});
