@@ -2,15 +2,17 @@
 """Marks the house's rooms for the renderer's room-by-room visibility, under House/Visibility of
 scenes/house.json: a VisibilityCell around each room's floor, walls and ceiling ("Cell_ROOM"),
 and a VisibilityPortal in every opening of a room's walls ("Opening_N": doorways, to a neighbour
-or out of the house), found as the gaps between the full-height wall pieces along its sides. Run from the source folder after changing the
-geometry; it rewrites the file and can be run again."""
+or out of the house), found as the gaps between the full-height wall pieces along its sides.
+Run from the source folder after changing the geometry (after place_house_story.py and
+furnish_house.py); it rewrites the file and can be run again."""
 import json
 import sys
 
 SCENE = "scenes/house.json"
 SIDE = 0.05        # a cell reaches this far past its floor's edge, inside the wall on it (walls are 0.2
                    # thick: an outer wall sticks out of every cell, so it is seen from outside)
-TOP = 3.35         # just below the ceilings' tops, so that their edges show from outside
+TOP = 3.35         # within the renderer's edge margin (0.1) of the ceilings' tops (3.3): their
+                   # edges over the outer walls count as seen from outside
 BOTTOM = -0.2      # below the floors
 DEPTHS = {"StairHall": -120.0}  # the descent stands in the stair hall's shaft
 FULL_LOW, FULL_HIGH = 0.35, 2.9  # a wall piece spanning these heights blocks the view
