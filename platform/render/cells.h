@@ -18,34 +18,33 @@
 
 namespace dh {
 
-/// A room: an axis-aligned box in world space around its object's frame (walls, floor, ceiling
-/// and what stands in it; neighbouring cells may overlap at their shared walls). Its outer walls,
-/// floor and ceiling should reach past it, or end within kEdgeMargin of its edge, so that they
-/// count as seen from outside.
-class VisibilityCell : public Component {
+/// A box in its object's frame, taken as a world box: what the two markers below share.
+class VisibilityBox : public Component {
 public:
     /// Centre of the box in the object's frame.
     Vec3 center{0};
     /// Edge lengths along the object's axes.
     PositiveVec3 size{1, 1, 1};
 
-    static constexpr auto fields =
-        std::tuple{field("center", &VisibilityCell::center), field("size", &VisibilityCell::size)};
+    static constexpr auto base_fields =
+        std::tuple{field("center", &VisibilityBox::center), field("size", &VisibilityBox::size)};
+};
 
+/// A room: the box of its walls, floor, ceiling and what stands in it (neighbouring cells may
+/// overlap at their shared walls). Its outer walls, floor and ceiling should reach past it, or
+/// end within kEdgeMargin of its edge, so that they count as seen from outside.
+class VisibilityCell : public VisibilityBox {
+public:
+    static constexpr auto fields = base_fields;
     void on_enable() override;
     void on_disable() override;
 };
 
 /// An opening between the cells its box overlaps, and to the outside where part of it lies in
 /// no cell. It is always taken as open (a door in it may swing).
-class VisibilityPortal : public Component {
+class VisibilityPortal : public VisibilityBox {
 public:
-    Vec3 center{0};
-    PositiveVec3 size{1, 1, 1};
-
-    static constexpr auto fields =
-        std::tuple{field("center", &VisibilityPortal::center), field("size", &VisibilityPortal::size)};
-
+    static constexpr auto fields = base_fields;
     void on_enable() override;
     void on_disable() override;
 };
