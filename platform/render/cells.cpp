@@ -1,7 +1,6 @@
 #include "platform/render/cells.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"
