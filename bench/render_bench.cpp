@@ -53,6 +53,7 @@ void report(benchmark::State& state, World& world) {
     state.counters["draws"] = s.draw_calls;
     state.counters["instances"] = s.instances;
     state.counters["culled"] = s.culled;
+    state.counters["unseen"] = s.unseen;
 }
 
 void BM_RenderCubes(benchmark::State& state) {

@@ -83,7 +83,16 @@ std::string ShaderVariant::defines() const {
     return d;
 }
 
-void FramePlanner::gather(const std::vector<MeshRenderer*>& renderers, const std::vector<Light*>& lights) {
+void FramePlanner::gather(const std::vector<MeshRenderer*>& renderers, const std::vector<Light*>& lights,
+                          const std::vector<VisibilityCell*>& cells, const std::vector<VisibilityPortal*>& portals) {
+    cell_boxes_.clear();
+    for (const VisibilityCell* c : cells)
+        cell_boxes_.push_back(world_box(c->object().placement().world_matrix(), c->center, c->size));
+    portal_boxes_.clear();
+    for (const VisibilityPortal* p : portals)
+        portal_boxes_.push_back(world_box(p->object().placement().world_matrix(), p->center, p->size));
+    graph_.build(cell_boxes_, portal_boxes_);
+
     candidates_.clear();
     for (const MeshRenderer* mr : renderers) {
         if (mr->materials.empty()) continue;
@@ -97,7 +106,13 @@ void FramePlanner::gather(const std::vector<MeshRenderer*>& renderers, const std
         const Bounds& b = mesh.bounds();
         Vec3 center = Vec3(model * Vec4(b.center(), 1));
         float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-        candidates_.push_back({mr, &mesh, &model, center, glm::length(b.extents()) * scale});
+        // What draws without a depth test shows through walls: it belongs everywhere.
+        const bool over_all = std::any_of(mr->materials.begin(), mr->materials.end(),
+                                          [](const auto& m) { return m && !m->depth_test; });
+        const CellGraph::Mask in = graph_.empty() || over_all
+                                       ? CellGraph::kEverything
+                                       : graph_.membership(world_box(model, b.center(), b.max - b.min));
+        candidates_.push_back({mr, &mesh, &model, center, glm::length(b.extents()) * scale, in});
     }
 
     lights_.clear();
@@ -134,7 +149,7 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
     out.view_proj = out.projection * out.view_matrix;
     out.opaque.clear();
     out.transparent.clear();
-    out.culled = out.hidden = 0;
+    out.culled = out.hidden = out.unseen = 0;
     out.sky = view.clear_sky && settings.sky;
     const FrustumPlanes planes = frustum_planes(out.view_proj);
 
@@ -160,10 +175,22 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
             if (d < best) best = d, out.shadow.light = static_cast<int>(i);
         }
 
+    // The rooms the eye sees into; the near plane's corners reach this far from the eye.
+    const float tan_half = std::tan(glm::radians(view.fov) * 0.5f);
+    const float reach = view.near * std::sqrt(1 + tan_half * tan_half * (1 + aspect * aspect)) *
+                        (1 + glm::length(view.lens_shift));
+    out.cells = graph_.visible(view.position, reach, out.view_proj);
+    // The sky lies outside: from rooms that do not see out, walls and ceilings cover it.
+    if (!(out.cells & CellGraph::kOutside)) out.sky = false;
+
     const std::uint8_t fog_mode = fog_mode_of(settings);
     for (const Candidate& c : candidates_) {
         if (sphere_outside(planes, c.center, c.radius)) {
             ++out.culled;
+            continue;
+        }
+        if (!(c.cells & out.cells)) {
+            ++out.unseen;
             continue;
         }
         const float distance = glm::length(c.center - view.position);
@@ -408,8 +435,12 @@ void FramePlanner::plan_shadow(ViewPlan& out) const {
     const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
     out.shadow.matrix = bias * out.shadow.view_proj;
     const FrustumPlanes planes = frustum_planes(out.shadow.view_proj);
+    // A caster in a room the light cannot see into is behind what the light reaches first.
+    const float tan_half = std::tan(glm::radians(fov) * 0.5f);
+    const CellGraph::Mask lit_cells =
+        graph_.visible(light.position, near * std::sqrt(1 + 2 * tan_half * tan_half), out.shadow.view_proj);
     for (const Candidate& c : candidates_)
-        if (c.renderer->cast_shadows && !sphere_outside(planes, c.center, c.radius))
+        if (c.renderer->cast_shadows && (c.cells & lit_cells) && !sphere_outside(planes, c.center, c.radius))
             out.shadow.casters.push_back({c.mesh, c.model});
     std::stable_sort(out.shadow.casters.begin(), out.shadow.casters.end(),
                      [](const ShadowCaster& a, const ShadowCaster& b) { return a.mesh->uid() < b.mesh->uid(); });

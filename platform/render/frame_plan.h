@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/math.h"
+#include "platform/render/cells.h"
 #include "platform/render/environment.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -122,6 +123,10 @@ struct ViewPlan {
     bool sky = false;
     /// Renderers outside the view volume.
     int culled = 0;
+    /// Renderers inside it that lie only in rooms the view cannot see (behind walls).
+    int unseen = 0;
+    /// The cells the view sees (everything in a scene without cells).
+    CellGraph::Mask cells = CellGraph::kEverything;
     /// Draws left out because they cannot show: fully transparent, or behind an opaque overlay
     /// that covers the whole view.
     int hidden = 0;
@@ -132,8 +137,10 @@ public:
     /// Lights that a view takes into account, at most.
     static constexpr int kMaxViewLights = 64;
 
-    /// Gathers the renderers that can draw, with their world bounds, and the lights that shine.
-    void gather(const std::vector<MeshRenderer*>& renderers, const std::vector<Light*>& lights);
+    /// Gathers the renderers that can draw, with their world bounds, the lights that shine, and
+    /// the rooms and openings that decide what each view can see.
+    void gather(const std::vector<MeshRenderer*>& renderers, const std::vector<Light*>& lights,
+                const std::vector<VisibilityCell*>& cells = {}, const std::vector<VisibilityPortal*>& portals = {});
     /// Plans one view of the gathered frame, drawn into a frame of `frame_width` x
     /// `frame_height` pixels, into `out` (whose storage is reused).
     void plan(const RenderView& view, int frame_width, int frame_height, const RenderSettings& settings,
@@ -167,6 +174,8 @@ private:
         const Mat4* model;
         Vec3 center;
         float radius;
+        /// The cells its bounds lie in.
+        CellGraph::Mask cells;
     };
     void pick_lights(const ViewPlan& plan, const Candidate& c, LightSet& set, ShaderVariant& counts) const;
     void plan_shadow(ViewPlan& out) const;
@@ -176,6 +185,8 @@ private:
 
     std::vector<Candidate> candidates_;
     std::vector<PlannedLight> lights_;
+    CellGraph graph_;
+    std::vector<Box3> cell_boxes_, portal_boxes_;
     // Scratch space of plan_depth_pass, kept from frame to frame.
     struct Group {
         float nearest;

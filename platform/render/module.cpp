@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/render/camera.h"
+#include "platform/render/cells.h"
 #include "platform/render/environment.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -33,6 +34,8 @@ void register_render_module() {
     r.add<Environment>("Environment");
     r.add<MeshGrid>("MeshGrid");
     r.add<Terrain>("Terrain");
+    r.add<VisibilityCell>("VisibilityCell");
+    r.add<VisibilityPortal>("VisibilityPortal");
     register_ui_components();
     register_anim_components();
     register_vr_components();

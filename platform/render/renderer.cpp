@@ -97,7 +97,7 @@ void Renderer::remove_overlay_pass(int id) {
 }
 
 const ViewPlan& Renderer::plan_view(const RenderView& view) {
-    if (!in_frame_) planner_->gather(renderers_, lights_);
+    if (!in_frame_) planner_->gather(renderers_, lights_, cells_, portals_);
     planner_->plan(view, width_, height_, settings_, *plan_);
     return *plan_;
 }
@@ -142,6 +142,10 @@ void Renderer::detach(Camera& c) { remove_one(cameras_, &c); }
 void Renderer::attach(Light& l) { add_unique(lights_, &l); }
 void Renderer::detach(Light& l) { remove_one(lights_, &l); }
 void Renderer::attach(MeshRenderer& r) { renderers_.push_back(&r); }
+void Renderer::attach(VisibilityCell& c) { add_unique(cells_, &c); }
+void Renderer::detach(VisibilityCell& c) { remove_one(cells_, &c); }
+void Renderer::attach(VisibilityPortal& p) { add_unique(portals_, &p); }
+void Renderer::detach(VisibilityPortal& p) { remove_one(portals_, &p); }
 void Renderer::detach(MeshRenderer& r) {
     // Renderers leave in bulk when a scene unloads; search from the back, where the newest are.
     auto it = std::find(renderers_.rbegin(), renderers_.rend(), &r);
@@ -187,7 +191,7 @@ void Renderer::render(World& world) {
     gpu_->begin_frame(width_, height_, scale_);
     // The renderers and lights are gathered once for every view of the frame. Meshes and
     // textures out of view are uploaded (and kept) too, so that turning round does not upload them.
-    planner_->gather(renderers_, lights_);
+    planner_->gather(renderers_, lights_, cells_, portals_);
     prepare_uploads(world);
     in_frame_ = true;
     if (view_pass_) {

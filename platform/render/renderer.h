@@ -30,6 +30,8 @@ class World;
 class Camera;
 class Light;
 class MeshRenderer;
+class VisibilityCell;
+class VisibilityPortal;
 class FramePlanner;
 struct ViewPlan;
 
@@ -79,6 +81,8 @@ struct FrameStats {
     int depth_draws = 0;
     int instances = 0;
     int culled = 0;
+    /// Renderers left out because they lie only in rooms the view cannot see.
+    int unseen = 0;
     /// Draws left out because they could not show (fully transparent, or behind an opaque overlay
     /// that covers the view).
     int hidden = 0;
@@ -170,6 +174,10 @@ public:
     void detach(Light& l);
     void attach(MeshRenderer& r);
     void detach(MeshRenderer& r);
+    void attach(VisibilityCell& c);
+    void detach(VisibilityCell& c);
+    void attach(VisibilityPortal& p);
+    void detach(VisibilityPortal& p);
     const std::vector<MeshRenderer*>& renderers() const { return renderers_; }
     const std::vector<Light*>& lights() const { return lights_; }
 
@@ -213,6 +221,8 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<MeshRenderer*> renderers_;
+    std::vector<VisibilityCell*> cells_;
+    std::vector<VisibilityPortal*> portals_;
     std::vector<std::pair<int, std::function<void(int, int)>>> overlays_;
     int next_overlay_ = 1;
     std::function<void(Renderer&)> view_pass_;

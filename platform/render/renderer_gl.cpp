@@ -832,6 +832,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
                         FrameStats& stats) {
     const RenderView& view = plan.view;
     stats.culled += plan.culled;
+    stats.unseen += plan.unseen;
     stats.hidden += plan.hidden;
     if (plan.shadow.light >= 0) draw_shadow_map(plan.shadow, log, stats);
     const Mat4& vp = plan.view_proj;

@@ -1,0 +1,103 @@
+// Room-by-room visibility leaves the picture as it was: frames of the house (scene 1) and of the
+// benchmark house drawn with their rooms marked and with the markers switched off are the same,
+// byte for byte, at every place of the walk, looking into rooms, out of the front door and at the
+// house from the grounds; and indoors the rooms behind walls are left out.
+
+#include <gtest/gtest.h>
+
+#include "platform/physics/character_body.h"
+#include "platform/physics/mouse_look.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/object.h"
+#include "tests/scenes/shipped_scene.h"
+
+namespace dh::test {
+namespace {
+
+/// The frame drawn again as it stands, with the markers under `visibility` on and then off.
+struct Pair {
+    Image with, without;
+    int unseen = 0;
+};
+
+Pair draw_both_ways(TestWorld& tw, Renderer& renderer, const std::string& visibility) {
+    Pair p;
+    renderer.render(tw.world());
+    p.with = renderer.read_frame();
+    p.unseen = renderer.stats().unseen;
+    tw.object(visibility).set_active(false);
+    renderer.render(tw.world());
+    p.without = renderer.read_frame();
+    tw.object(visibility).set_active(true);
+    return p;
+}
+
+TEST(RoomVisibility, TheHouseLooksTheSameWithItsRoomsMarkedAndLeavesOutWhatWallsHide) {
+    TestWorld tw{0.05};
+    load_shipped_scene(tw, "house", true, 320, 180);
+    Renderer* renderer = Renderer::of(tw.world());
+    ASSERT_TRUE(renderer && renderer->drawing());
+    bool press = false;
+    tw->set_input_feed([&](World& w) { w.input().set_key(Key::F, press); });
+    tw.run_for(2.3);  // the fade-in, then the flashlight on
+    press = true;
+    tw.step();
+    press = false;
+    tw.step();
+
+    struct View {
+        const char* name;
+        Vec3 at;
+        float yaw;
+        bool indoors;
+    };
+    auto& body = tw.get<CharacterBody>("Player");
+    auto& look = tw.get<MouseLook>("Player");
+    int indoor_unseen = 0;
+    for (const View& v : {View{"grounds, towards the house", {0, 0.1f, -20}, 0, false},
+                          View{"the porch, into the hall", {0, 0.15f, 8}, 0, false},
+                          View{"hall", {0, 0.15f, 11}, 0, true}, View{"hall, out of the front door", {0, 0.15f, 14}, 180, true},
+                          View{"chain room", {4, 0.15f, 13.7f}, 90, true}, View{"stair hall", {-4, 0.15f, 13.7f}, -90, true},
+                          View{"hall, towards the stair hall", {2, 0.15f, 13.7f}, -90, true},
+                          View{"corridor", {0, 0.15f, 19}, 0, true}, View{"corridor, back to the hall", {0, 0.15f, 30}, 180, true},
+                          View{"television room", {-2, 0.15f, 20.5f}, -90, true},
+                          View{"second music-box room", {-2, 0.15f, 29.7f}, -90, true},
+                          View{"baby's room", {2, 0.15f, 21.7f}, 90, true}, View{"key's room", {2, 0.15f, 28.7f}, 90, true},
+                          View{"key's room, back to the corridor", {8, 0.15f, 28.7f}, -90, true},
+                          View{"beyond the final door", {0, 0.15f, 33}, 0, true},
+                          View{"beyond, back through the final door", {0, 0.15f, 40}, 180, true}}) {
+        SCOPED_TRACE(v.name);
+        body.set_position(v.at);
+        look.look(v.yaw, 0);
+        tw.step(3);
+        const Pair p = draw_both_ways(tw, *renderer, "House/Visibility");
+        ASSERT_FALSE(p.with.rgba.empty());
+        EXPECT_TRUE(p.with.rgba == p.without.rgba);
+        if (v.indoors) indoor_unseen += p.unseen > 0 ? 1 : 0;
+    }
+    EXPECT_GE(indoor_unseen, 12) << "indoors, most views leave rooms out";
+}
+
+TEST(RoomVisibility, TheBenchmarkHouseLooksTheSameWithItsRoomsMarked) {
+    TestWorld tw{0.02};
+    load_shipped_scene(tw, "scenes/bench/house.json", true, 320, 180);
+    Renderer* renderer = Renderer::of(tw.world());
+    ASSERT_TRUE(renderer && renderer->drawing());
+    Placement& eye = tw.object("MainCamera").placement();
+    const Vec3 start = eye.position();
+    struct View {
+        Vec3 at, euler;
+    };
+    for (const View& v : {View{start, {8, 52, 0}}, View{start, {8, -128, 0}}, View{{-2.5f, 1.6f, -1}, {0, 0, 0}},
+                          View{{4, 1.6f, 4}, {10, -135, 0}}, View{{0.5f, 1.6f, -10}, {0, 0, 0}}}) {
+        eye.set_position(v.at);
+        eye.set_euler_angles(v.euler);
+        tw.step();
+        const Pair p = draw_both_ways(tw, *renderer, "Visibility");
+        ASSERT_FALSE(p.with.rgba.empty());
+        EXPECT_TRUE(p.with.rgba == p.without.rgba) << v.at.x << ", " << v.at.z;
+    }
+}
+
+}  // namespace
+}  // namespace dh::test
