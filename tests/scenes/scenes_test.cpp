@@ -147,12 +147,12 @@ TEST_F(GameModels, AFlatColliderNodeIsAThinBoxUnderItsFaceThatHoldsWhatFallsOnIt
         {"name": "Ball", "position": [0, 3, 0], "components": [{"type": "RigidBody"}, {"type": "SphereCollider", "radius": 0.25}]},
         {"name": "Ball 2", "position": [10, 3, 0], "components": [{"type": "RigidBody"}, {"type": "SphereCollider", "radius": 0.25}]}]})");
     const BoxCollider& tree = *tw.object("Tree/collider_floor").get<BoxCollider>();
-    EXPECT_NEAR(tree.size.y, 0.1, 1e-5);
-    EXPECT_NEAR(tree.center.y, -0.05, 1e-5);
-    EXPECT_NEAR(tree.size.x, 4, 1e-5);
+    EXPECT_NEAR(tree.size().y, 0.1, 1e-5);
+    EXPECT_NEAR(tree.center().y, -0.05, 1e-5);
+    EXPECT_NEAR(tree.size().x, 4, 1e-5);
     const BoxCollider& merged = *tw.object("Merged/collider_floor").get<BoxCollider>();
-    EXPECT_NEAR(merged.size.y, 0.1, 1e-5);
-    EXPECT_NEAR(merged.center.y, 0.95, 1e-5);  // in model space, under the face at y 1
+    EXPECT_NEAR(merged.size().y, 0.1, 1e-5);
+    EXPECT_NEAR(merged.center().y, 0.95, 1e-5);  // in model space, under the face at y 1
     tw.run_for(3);
     EXPECT_NEAR(tw.object("Ball").placement().position().y, 1.25, 0.06);
     EXPECT_NEAR(tw.object("Ball 2").placement().position().y, 1.25, 0.06);
