@@ -72,7 +72,7 @@ TEST_P(VrScene, TheViewersButtonIsTheOnlyControlAndSwitchesTheFlashlightDuringPl
     tap({160, 90});
     EXPECT_FALSE(flashlight_on()) << "during the fade-in";
     tw.run_for(1.3);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     for (Vec2 at : {Vec2{160, 90}, Vec2{5, 5}, Vec2{315, 175}, Vec2{40, 150}}) {
         const bool before = flashlight_on();
         tap(at);
@@ -89,10 +89,10 @@ TEST_P(VrScene, TheViewersButtonIsTheOnlyControlAndSwitchesTheFlashlightDuringPl
     tw.step();
     esc_ = false;
     tw.step();
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::PAUSE);
     EXPECT_TRUE(tw.object("MainCamera/exitGame").active_in_scene());
     tap({160, 90});
-    EXPECT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    EXPECT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     EXPECT_FALSE(tw.object("MainCamera/exitGame").active_in_scene());
     EXPECT_FALSE(flashlight_on()) << "the tap that resumed switched nothing";
     tap({160, 90});
@@ -104,7 +104,7 @@ TEST_P(VrScene, TheViewersButtonIsTheOnlyControlAndSwitchesTheFlashlightDuringPl
 TEST_P(VrScene, HoldingTheViewersButtonWalksAheadUntilItComesUp) {
     load(false);
     tw.run_for(2.3);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     SceneObject& player = tw.object("Player");
     const Vec3 start = player.placement().position();
     const Vec3 gaze = tw.object("MainCamera").placement().forward();
@@ -148,10 +148,10 @@ TEST_P(VrScene, HoldingTheViewersButtonWalksAheadUntilItComesUp) {
     tw.step();
     esc_ = false;
     tw.step();
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::PAUSE);
     down_ = true;  // resumes, and goes on being held
     tw.run_for(1.0);
-    EXPECT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    EXPECT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     EXPECT_LT(glm::length(player.placement().position() - stood), 0.05f);
     down_ = false;
     tw.step();
