@@ -148,7 +148,6 @@ private:
     Lifecycle lifecycle_;
     SceneManager scenes_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
-    std::vector<std::shared_ptr<void>> states_;  // by detail::state_slot<T>()
     std::vector<Handle> destroy_queue_;
     struct FeedEntry {
         int id;
@@ -166,6 +165,7 @@ private:
     std::int64_t fixed_accum_ns_ = 0;
     int max_fixed_steps_ = 8;
     int fixed_steps_last_ = 0;
+    std::vector<std::shared_ptr<void>> states_;  // by detail::state_slot<T>()
 };
 
 }  // namespace dh
