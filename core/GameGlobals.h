@@ -1,13 +1,15 @@
 #pragma once
-// The static registry of the scene objects that several behaviours need, filled by MainGame when
-// a play scene is created, and the main game state. It lives for the whole process and refers to
-// scene objects without owning them: after a scene is replaced every reference reads as empty
-// until the next MainGame fills it again.
+// The registry of the scene objects that several behaviours need, filled by MainGame when a play
+// scene is created, and the main game state. Each world has its own (`GameGlobals::of(world())`),
+// made empty when the world first asks for it and kept for the world's life, across scene loads.
+// It refers to scene objects without owning them: after a scene is replaced every reference reads
+// as empty until the next MainGame fills it again.
 
 #include <cstdint>
 
 #include "platform/scene/object.h"
 #include "platform/scene/ref.h"
+#include "platform/scene/world.h"
 
 namespace dh {
 class CharacterBody;
@@ -23,29 +25,27 @@ enum class MainGameState : std::int32_t { PAUSE = 0, INIT = 1, FADE_IN = 2, MAIN
 
 class GameGlobals {
 public:
-    GameGlobals() = delete;
+    /// The registry of `world`.
+    static GameGlobals& of(World& world) { return world.state<GameGlobals>(); }
 
-    static inline Ref<SceneObject> mainCamera{nullptr, "GameGlobals.mainCamera"};
-    static inline Ref<Placement> mainCameraTransform{nullptr, "GameGlobals.mainCameraTransform"};
-    static inline Ref<MainGame> mainGame{nullptr, "GameGlobals.mainGame"};
-    static inline Ref<SceneObject> main{nullptr, "GameGlobals.main"};
-    static inline Ref<SceneObject> player{nullptr, "GameGlobals.player"};
-    static inline Ref<Placement> playerRefPosLeft{nullptr, "GameGlobals.playerRefPosLeft"};
-    static inline Ref<Placement> playerRefPosRight{nullptr, "GameGlobals.playerRefPosRight"};
-    static inline Ref<Placement> playerRefPosFront{nullptr, "GameGlobals.playerRefPosFront"};
-    static inline Ref<Placement> playerRefPosBack{nullptr, "GameGlobals.playerRefPosBack"};
-    static inline Ref<HUDDisplay> hudDisplay{nullptr, "GameGlobals.hudDisplay"};
-    static inline Ref<SceneObject> sounds{nullptr, "GameGlobals.sounds"};
-    static inline Ref<CharacterBody> playerCharacterController{nullptr, "GameGlobals.playerCharacterController"};
-    static inline Ref<SceneObject> flashlight{nullptr, "GameGlobals.flashlight"};
-    static inline Ref<SceneObject> shockEffects{nullptr, "GameGlobals.shockEffects"};
-    static inline MainGameState mainGameState = MainGameState::INIT;
-    static inline bool flashlightActive = false;
-    static inline bool playerDisabled = false;
-    static inline bool gameOver = false;
-
-    /// Back to the process-start state (tests).
-    static void reset();
+    Ref<SceneObject> mainCamera{nullptr, "GameGlobals.mainCamera"};
+    Ref<Placement> mainCameraTransform{nullptr, "GameGlobals.mainCameraTransform"};
+    Ref<MainGame> mainGame{nullptr, "GameGlobals.mainGame"};
+    Ref<SceneObject> main{nullptr, "GameGlobals.main"};
+    Ref<SceneObject> player{nullptr, "GameGlobals.player"};
+    Ref<Placement> playerRefPosLeft{nullptr, "GameGlobals.playerRefPosLeft"};
+    Ref<Placement> playerRefPosRight{nullptr, "GameGlobals.playerRefPosRight"};
+    Ref<Placement> playerRefPosFront{nullptr, "GameGlobals.playerRefPosFront"};
+    Ref<Placement> playerRefPosBack{nullptr, "GameGlobals.playerRefPosBack"};
+    Ref<HUDDisplay> hudDisplay{nullptr, "GameGlobals.hudDisplay"};
+    Ref<SceneObject> sounds{nullptr, "GameGlobals.sounds"};
+    Ref<CharacterBody> playerCharacterController{nullptr, "GameGlobals.playerCharacterController"};
+    Ref<SceneObject> flashlight{nullptr, "GameGlobals.flashlight"};
+    Ref<SceneObject> shockEffects{nullptr, "GameGlobals.shockEffects"};
+    MainGameState mainGameState = MainGameState::INIT;
+    bool flashlightActive = false;
+    bool playerDisabled = false;
+    bool gameOver = false;
 };
 
 }  // namespace dh::core

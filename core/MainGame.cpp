@@ -24,31 +24,33 @@ void MainGame::on_create() {
     input().set_pointer_visible(development);
     input().set_pointer_locked(!development);
 
-    fill(GameGlobals::mainCamera, world().find("MainCamera"));
-    fill(GameGlobals::mainCameraTransform, Ref<Placement>(GameGlobals::mainCamera->placement()));
-    fill(GameGlobals::mainGame, object().get<MainGame>());
-    fill(GameGlobals::main, world().find("Main"));
-    fill(GameGlobals::player, world().find("Player"));
-    Placement& player = GameGlobals::player->placement();
-    fill(GameGlobals::playerRefPosLeft, player.find("refLeft"));
-    fill(GameGlobals::playerRefPosRight, player.find("refRight"));
-    fill(GameGlobals::playerRefPosFront, player.find("refFront"));
-    fill(GameGlobals::playerRefPosBack, player.find("refBack"));
-    fill(GameGlobals::hudDisplay, GameGlobals::mainCamera->get<HUDDisplay>());
-    fill(GameGlobals::sounds, world().find("Sounds"));
-    flashlightSounds = GameGlobals::sounds->child("flashlight")->get_all<AudioSource>();
-    playerAmbientLight = GameGlobals::mainCamera->child("playerAmbientLight");
+    fill(GameGlobals::of(world()).mainCamera, world().find("MainCamera"));
+    fill(GameGlobals::of(world()).mainCameraTransform,
+         Ref<Placement>(GameGlobals::of(world()).mainCamera->placement()));
+    fill(GameGlobals::of(world()).mainGame, object().get<MainGame>());
+    fill(GameGlobals::of(world()).main, world().find("Main"));
+    fill(GameGlobals::of(world()).player, world().find("Player"));
+    Placement& player = GameGlobals::of(world()).player->placement();
+    fill(GameGlobals::of(world()).playerRefPosLeft, player.find("refLeft"));
+    fill(GameGlobals::of(world()).playerRefPosRight, player.find("refRight"));
+    fill(GameGlobals::of(world()).playerRefPosFront, player.find("refFront"));
+    fill(GameGlobals::of(world()).playerRefPosBack, player.find("refBack"));
+    fill(GameGlobals::of(world()).hudDisplay, GameGlobals::of(world()).mainCamera->get<HUDDisplay>());
+    fill(GameGlobals::of(world()).sounds, world().find("Sounds"));
+    flashlightSounds = GameGlobals::of(world()).sounds->child("flashlight")->get_all<AudioSource>();
+    playerAmbientLight = GameGlobals::of(world()).mainCamera->child("playerAmbientLight");
     playerAmbientLight->set_active(true);
-    fill(GameGlobals::playerCharacterController, GameGlobals::player->get<CharacterBody>());
-    fill(GameGlobals::flashlight, GameGlobals::mainCameraTransform->object().find("null/flashlight"));
-    fill(GameGlobals::shockEffects, world().find("ShockEffects"));
+    fill(GameGlobals::of(world()).playerCharacterController, GameGlobals::of(world()).player->get<CharacterBody>());
+    fill(GameGlobals::of(world()).flashlight,
+         GameGlobals::of(world()).mainCameraTransform->object().find("null/flashlight"));
+    fill(GameGlobals::of(world()).shockEffects, world().find("ShockEffects"));
 
-    GameGlobals::mainGameState = MainGameState::INIT;
-    GameGlobals::gameOver = false;
-    GameGlobals::flashlightActive = false;
-    GameGlobals::flashlight->set_active(false);
-    GameGlobals::playerCharacterController->set_detect_collisions(true);
-    GameGlobals::playerDisabled = false;
+    GameGlobals::of(world()).mainGameState = MainGameState::INIT;
+    GameGlobals::of(world()).gameOver = false;
+    GameGlobals::of(world()).flashlightActive = false;
+    GameGlobals::of(world()).flashlight->set_active(false);
+    GameGlobals::of(world()).playerCharacterController->set_detect_collisions(true);
+    GameGlobals::of(world()).playerDisabled = false;
 
     endDelay = 0;
     endMode = 0;
@@ -56,9 +58,9 @@ void MainGame::on_create() {
 }
 
 void MainGame::on_frame() {
-    switch (GameGlobals::mainGameState) {
+    switch (GameGlobals::of(world()).mainGameState) {
     case MainGameState::PAUSE: {
-        HUDDisplay& hud = *GameGlobals::hudDisplay;
+        HUDDisplay& hud = *GameGlobals::of(world()).hudDisplay;
         hud.showPause = true;
         // Keys and presses that worked the prompt's on-screen controls (moving the focus,
         // confirming, a back control, a click) are theirs alone.
@@ -70,7 +72,7 @@ void MainGame::on_frame() {
             hud.showPause = false;
             hud.showFadeScreen = true;
             hud.fadeScreenValue = 1;
-            GameGlobals::mainGameState = MainGameState::END;
+            GameGlobals::of(world()).mainGameState = MainGameState::END;
         } else if (input().any_key_down()) {
             resume();
         }
@@ -80,9 +82,9 @@ void MainGame::on_frame() {
         fadeTimer = 1;
         fadeMode = 0;
         dayFadeValue = 1;
-        GameGlobals::hudDisplay->showFadeScreen = true;
-        GameGlobals::hudDisplay->fadeScreenValue = dayFadeValue;
-        GameGlobals::mainGameState = MainGameState::FADE_IN;
+        GameGlobals::of(world()).hudDisplay->showFadeScreen = true;
+        GameGlobals::of(world()).hudDisplay->fadeScreenValue = dayFadeValue;
+        GameGlobals::of(world()).mainGameState = MainGameState::FADE_IN;
         break;
     case MainGameState::FADE_IN:
         if (fadeMode == 0) {
@@ -94,22 +96,22 @@ void MainGame::on_frame() {
                 dayFadeValue = 1;
                 fadeMode = 2;
                 fadeTimer = 2;
-                GameGlobals::hudDisplay->showFadeScreen = false;
-                GameGlobals::mainGameState = MainGameState::MAIN;
+                GameGlobals::of(world()).hudDisplay->showFadeScreen = false;
+                GameGlobals::of(world()).mainGameState = MainGameState::MAIN;
             }
-            GameGlobals::hudDisplay->fadeScreenValue = dayFadeValue;
+            GameGlobals::of(world()).hudDisplay->fadeScreenValue = dayFadeValue;
         }
         break;
     case MainGameState::MAIN:
-        if (GameGlobals::gameOver) GameGlobals::mainGameState = MainGameState::GAME_OVER;
+        if (GameGlobals::of(world()).gameOver) GameGlobals::of(world()).mainGameState = MainGameState::GAME_OVER;
         if (input().key_down(Key::Escape)) {
-            GameGlobals::playerDisabled = true;
-            GameGlobals::mainGameState = MainGameState::PAUSE;
-            GameGlobals::player->set_active(false);
+            GameGlobals::of(world()).playerDisabled = true;
+            GameGlobals::of(world()).mainGameState = MainGameState::PAUSE;
+            GameGlobals::of(world()).player->set_active(false);
             time().set_scale(0);
         }
         playerMainControl();
-        if (GameGlobals::mainGameState == MainGameState::GAME_OVER) stopPlayer();
+        if (GameGlobals::of(world()).mainGameState == MainGameState::GAME_OVER) stopPlayer();
         break;
     case MainGameState::GAME_OVER:
         break;
@@ -117,20 +119,20 @@ void MainGame::on_frame() {
         app().quit();
         break;
     }
-    debugGameState = GameGlobals::mainGameState;
+    debugGameState = GameGlobals::of(world()).mainGameState;
 }
 
 void MainGame::resume() {
-    if (GameGlobals::mainGameState != MainGameState::PAUSE) return;
+    if (GameGlobals::of(world()).mainGameState != MainGameState::PAUSE) return;
     time().set_scale(1);
-    GameGlobals::hudDisplay->showPause = false;
-    GameGlobals::playerDisabled = false;
-    GameGlobals::mainGameState = MainGameState::MAIN;
-    GameGlobals::player->set_active(true);
+    GameGlobals::of(world()).hudDisplay->showPause = false;
+    GameGlobals::of(world()).playerDisabled = false;
+    GameGlobals::of(world()).mainGameState = MainGameState::MAIN;
+    GameGlobals::of(world()).player->set_active(true);
 }
 
 void MainGame::playerMainControl() {
-    GameGlobals::playerCharacterController->set_detect_collisions(!GameGlobals::playerDisabled);
+    GameGlobals::of(world()).playerCharacterController->set_detect_collisions(!GameGlobals::of(world()).playerDisabled);
 
     if (input().key_down(Key::F) || input().button_down(Button::Flashlight)) toggleFlashlight();
 
@@ -146,19 +148,19 @@ void MainGame::playerMainControl() {
 
 void MainGame::stopPlayer() {
     // Play has ended: the player's walk and jump stop with it (the view still turns).
-    if (Ref<CharacterMotor> motor = GameGlobals::player->get<CharacterMotor>()) motor->set_enabled(false);
+    if (Ref<CharacterMotor> motor = GameGlobals::of(world()).player->get<CharacterMotor>()) motor->set_enabled(false);
 }
 
 void MainGame::switchFlashlight() {
-    if (GameGlobals::mainGameState == MainGameState::MAIN) toggleFlashlight();
+    if (GameGlobals::of(world()).mainGameState == MainGameState::MAIN) toggleFlashlight();
 }
 
 void MainGame::toggleFlashlight() {
-    if (GameGlobals::flashlightActive) flashlightSounds[1]->play();
+    if (GameGlobals::of(world()).flashlightActive) flashlightSounds[1]->play();
     else flashlightSounds[0]->play();
-    GameGlobals::flashlightActive = !GameGlobals::flashlightActive;
-    GameGlobals::flashlight->set_active(GameGlobals::flashlightActive);
-    playerAmbientLight->set_active(!GameGlobals::flashlightActive);
+    GameGlobals::of(world()).flashlightActive = !GameGlobals::of(world()).flashlightActive;
+    GameGlobals::of(world()).flashlight->set_active(GameGlobals::of(world()).flashlightActive);
+    playerAmbientLight->set_active(!GameGlobals::of(world()).flashlightActive);
 }
 
 }  // namespace dh::core

@@ -38,12 +38,13 @@ void Level::on_create() {
     }
 }
 
-void Level::on_first_frame() { jumpScare_ = GameGlobals::sounds->child("shock")->get<AudioSource>(); }
+void Level::on_first_frame() { jumpScare_ = GameGlobals::of(world()).sounds->child("shock")->get<AudioSource>(); }
 
 bool Level::reached(const std::vector<Vec3>& markers) const {
     // A stage past the built segments (a scene that builds none) reaches nothing.
     if (currentStage < 0 || static_cast<std::size_t>(currentStage) >= markers.size()) return false;
-    const Vec3 d = GameGlobals::mainCameraTransform->position() - markers[static_cast<std::size_t>(currentStage)];
+    const Vec3 d =
+        GameGlobals::of(world()).mainCameraTransform->position() - markers[static_cast<std::size_t>(currentStage)];
     return glm::dot(d, d) < 1.5f;
 }
 
@@ -60,7 +61,7 @@ void Level::on_frame() {
         break;
     case 2: {
         jumpScare_->play();
-        core::HUDDisplay& hud = *GameGlobals::hudDisplay;
+        core::HUDDisplay& hud = *GameGlobals::of(world()).hudDisplay;
         hud.showFlashScreen = true;
         hud.flashScreenValue = 0.3f;
         hud.showShockImage = true;
@@ -70,10 +71,10 @@ void Level::on_frame() {
         break;
     }
     case 3: {
-        core::HUDDisplay& hud = *GameGlobals::hudDisplay;
+        core::HUDDisplay& hud = *GameGlobals::of(world()).hudDisplay;
         if (!hud.showFlashScreen && !hud.showShockImage) {
             hud.showGameOver = true;
-            GameGlobals::gameOver = true;
+            GameGlobals::of(world()).gameOver = true;
             mode = -1;
         }
         break;

@@ -9,7 +9,7 @@
 namespace dh::frontend {
 
 void pause_menu::on_frame() {
-    const bool paused = core::GameGlobals::mainGameState == core::MainGameState::PAUSE;
+    const bool paused = core::GameGlobals::of(world()).mainGameState == core::MainGameState::PAUSE;
     if (paused == paused_) return;
     if (!paused) {
         leave();
@@ -49,8 +49,8 @@ void pause_menu::show(SceneObject* panel) {
 }
 
 void pause_menu::resume() {
-    if (core::GameGlobals::mainGame) core::GameGlobals::mainGame->resume();
-    if (core::GameGlobals::mainGameState != core::MainGameState::PAUSE && paused_) leave();
+    if (core::GameGlobals::of(world()).mainGame) core::GameGlobals::of(world()).mainGame->resume();
+    if (core::GameGlobals::of(world()).mainGameState != core::MainGameState::PAUSE && paused_) leave();
 }
 
 void pause_menu::settings() {

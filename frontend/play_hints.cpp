@@ -32,11 +32,11 @@ void play_hints::on_frame() {
     }
     const double t = time().time() - start_ - delay;
     float alpha = 0;
-    if (core::GameGlobals::flashlightActive || t > duration) done_ = true;
+    if (core::GameGlobals::of(world()).flashlightActive || t > duration) done_ = true;
     else if (t >= 0) alpha = static_cast<float>(std::clamp(std::min(t * 2, duration - t), 0.0, 1.0));
     const std::string& words = device_ == Device::Touch ? touch : device_ == Device::Pad ? pad : keyboard;
     // The pause prompt dims the scene; the hint waits behind it rather than shine through.
-    if (core::GameGlobals::mainGameState == core::MainGameState::PAUSE) alpha = 0;
+    if (core::GameGlobals::of(world()).mainGameState == core::MainGameState::PAUSE) alpha = 0;
     const bool stereo = !eyes.empty() && StereoViewer::active(world()) != nullptr;
     for (const auto& e : eyes)
         if (e) show(*e, words, stereo ? alpha : 0);

@@ -7,7 +7,7 @@ namespace dh::interaction {
 
 void ReachCue::on_late_frame() {
     ScreenImage& image = *dot;
-    const core::MainGameState state = core::GameGlobals::mainGameState;
+    const core::MainGameState state = core::GameGlobals::of(world()).mainGameState;
     if (StereoViewer::active(world()) || state == core::MainGameState::GAME_OVER || state == core::MainGameState::END ||
         state == core::MainGameState::PAUSE) {
         image.color.a = 0;

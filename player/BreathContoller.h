@@ -21,7 +21,7 @@ public:
     /// Not used.
     Ref<AudioSource> breath_two;
     /// Read nowhere.
-    static inline float vol_down = 0.1f;
+    static constexpr float vol_down = 0.1f;
 
     void on_first_frame() override;
     /// One breath, at the stored volume.

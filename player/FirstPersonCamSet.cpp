@@ -29,7 +29,7 @@ void FirstPersonCamSet::on_frame() {
     Vec3 local = m_transform_->local_position();
     float input_amount = std::clamp(std::abs(h) + std::abs(v), 0.0f, 1.0f);
     m_transform_->set_local_position(Vec3(local.x, m_midpoint + wave * input_amount * m_bobbingAmount, local.z));
-    core::GameGlobals::mainCameraTransform->set_pose(m_transform_->position(), m_transform_->rotation());
+    core::GameGlobals::of(world()).mainCameraTransform->set_pose(m_transform_->position(), m_transform_->rotation());
 }
 
 }  // namespace dh::player

@@ -7,27 +7,27 @@ namespace dh::player {
 
 namespace {
 
-bool playing() { return core::GameGlobals::mainGameState == core::MainGameState::MAIN; }
-bool paused() { return core::GameGlobals::mainGameState == core::MainGameState::PAUSE; }
+bool playing(World& world) { return core::GameGlobals::of(world).mainGameState == core::MainGameState::MAIN; }
+bool paused(World& world) { return core::GameGlobals::of(world).mainGameState == core::MainGameState::PAUSE; }
 
 }  // namespace
 
 void viewer_button::press() {
-    pressed_ = playing();
+    pressed_ = playing(world());
     walking_ = false;
     pressed_at_ = time().real_time();
-    if (paused()) on_paused_tap.run(world());
+    if (paused(world())) on_paused_tap.run(world());
 }
 
 void viewer_button::release() {
-    const bool tap = pressed_ && !walking_ && playing();
+    const bool tap = pressed_ && !walking_ && playing(world());
     pressed_ = walking_ = false;
     if (tap) on_tap.run(world());
 }
 
 void viewer_button::on_frame() {
     if (!pressed_) return;
-    if (!playing()) {
+    if (!playing(world())) {
         pressed_ = walking_ = false;
         return;
     }
@@ -35,7 +35,7 @@ void viewer_button::on_frame() {
     walking_ = true;
     // Towards where the head looks, level: the main camera, turned by the viewer's head tracking
     // when the viewer turns only the eye views.
-    const Placement& camera = *core::GameGlobals::mainCameraTransform;
+    const Placement& camera = *core::GameGlobals::of(world()).mainCameraTransform;
     Quat gaze = camera.rotation();
     if (StereoViewer* viewer = StereoViewer::active(world()); viewer && !viewer->head)
         gaze = gaze * viewer->head_orientation();

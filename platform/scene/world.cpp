@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/scene/behaviour.h"
 #include "platform/scene/object_builder.h"
@@ -21,6 +22,12 @@ World::~World() {
     scenes_.replace(nullptr);
     prefs_.flush();
     subsystems_.clear();
+    states_.clear();
+}
+
+std::size_t detail::next_state_slot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 namespace {

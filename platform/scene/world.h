@@ -7,6 +7,7 @@
 //   and repeating calls, routine resumptions, late hooks, rendering, GUI pass, end-of-frame
 //   waits, destroys, pending scene load, preference flush.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,16 @@
 #include "platform/scene/trace.h"
 
 namespace dh {
+
+namespace detail {
+/// A number of its own for each kind of world state, the same in every world.
+std::size_t next_state_slot();
+template <class T>
+std::size_t state_slot() {
+    static const std::size_t slot = next_state_slot();
+    return slot;
+}
+}  // namespace detail
 
 /// Where a scripted input feed writes in the frame, after the devices: later feeds win.
 enum class InputFeedOrder : std::uint8_t { Timeline, Bot };
@@ -60,6 +71,17 @@ public:
 
     /// The running scene.
     Scene& scene() { return scenes_.active(); }
+
+    /// State of a kind the engine does not know (the game's registry, a module's list), one per
+    /// world: value-initialised on first use, kept across scene loads, destroyed with the world
+    /// after its last scene. Two worlds never share it.
+    template <class T>
+    T& state() {
+        const std::size_t slot = detail::state_slot<T>();
+        if (slot < states_.size() && states_[slot]) [[likely]]
+            return *static_cast<T*>(states_[slot].get());
+        return make_state<T>(slot);
+    }
 
     /// First active object with this name, or at this slash-separated path from a root.
     Ref<SceneObject> find(std::string_view name_or_path);
@@ -104,6 +126,14 @@ public:
 
 private:
     void run_destroys();
+    template <class T>
+    T& make_state(std::size_t slot) {
+        if (slot >= states_.size()) states_.resize(slot + 1);
+        auto made = std::make_shared<T>();
+        T& state = *made;
+        states_[slot] = std::move(made);
+        return state;
+    }
 
     Time time_;
     Log log_;
@@ -135,6 +165,7 @@ private:
     std::int64_t fixed_accum_ns_ = 0;
     int max_fixed_steps_ = 8;
     int fixed_steps_last_ = 0;
+    std::vector<std::shared_ptr<void>> states_;  // by detail::state_slot<T>()
 };
 
 }  // namespace dh

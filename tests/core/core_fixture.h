@@ -111,7 +111,6 @@ public:
     CoreTest() {
         register_all();
         install_modules(tw.world(), RunOptions{});
-        core::GameGlobals::reset();
         tw->set_input_feed(presses_.feed());
     }
 

@@ -35,26 +35,27 @@ protected:
     std::map<std::string, bool> probes() {
         auto& g = game();
         return {
-            {"mainCamera", bool(GameGlobals::mainCamera)},
-            {"mainCameraTransform", bool(GameGlobals::mainCameraTransform)},
-            {"mainGame", GameGlobals::mainGame.get() == &g},
-            {"main", bool(GameGlobals::main)},
-            {"player", bool(GameGlobals::player)},
-            {"refs", GameGlobals::playerRefPosLeft && GameGlobals::playerRefPosRight &&
-                         GameGlobals::playerRefPosFront && GameGlobals::playerRefPosBack},
-            {"hudDisplay", bool(GameGlobals::hudDisplay)},
-            {"sounds", bool(GameGlobals::sounds)},
+            {"mainCamera", bool(GameGlobals::of(tw.world()).mainCamera)},
+            {"mainCameraTransform", bool(GameGlobals::of(tw.world()).mainCameraTransform)},
+            {"mainGame", GameGlobals::of(tw.world()).mainGame.get() == &g},
+            {"main", bool(GameGlobals::of(tw.world()).main)},
+            {"player", bool(GameGlobals::of(tw.world()).player)},
+            {"refs", GameGlobals::of(tw.world()).playerRefPosLeft && GameGlobals::of(tw.world()).playerRefPosRight &&
+                         GameGlobals::of(tw.world()).playerRefPosFront && GameGlobals::of(tw.world()).playerRefPosBack},
+            {"hudDisplay", bool(GameGlobals::of(tw.world()).hudDisplay)},
+            {"sounds", bool(GameGlobals::of(tw.world()).sounds)},
             {"flashlightSounds", g.flashlightSounds.size() == 2},
             {"ambientOn", g.playerAmbientLight && g.playerAmbientLight->active_in_scene()},
-            {"body", bool(GameGlobals::playerCharacterController)},
-            {"flashlight", bool(GameGlobals::flashlight)},
-            {"shockEffects", bool(GameGlobals::shockEffects)},
-            {"stateReset", GameGlobals::mainGameState == MainGameState::INIT && !GameGlobals::gameOver &&
-                               !GameGlobals::flashlightActive},
-            {"flashlightOff", GameGlobals::flashlight && !GameGlobals::flashlight->active_self()},
-            {"collisions", GameGlobals::playerCharacterController &&
-                               GameGlobals::playerCharacterController->detect_collisions()},
-            {"playerEnabled", !GameGlobals::playerDisabled},
+            {"body", bool(GameGlobals::of(tw.world()).playerCharacterController)},
+            {"flashlight", bool(GameGlobals::of(tw.world()).flashlight)},
+            {"shockEffects", bool(GameGlobals::of(tw.world()).shockEffects)},
+            {"stateReset", GameGlobals::of(tw.world()).mainGameState == MainGameState::INIT &&
+                               !GameGlobals::of(tw.world()).gameOver && !GameGlobals::of(tw.world()).flashlightActive},
+            {"flashlightOff",
+             GameGlobals::of(tw.world()).flashlight && !GameGlobals::of(tw.world()).flashlight->active_self()},
+            {"collisions", GameGlobals::of(tw.world()).playerCharacterController &&
+                               GameGlobals::of(tw.world()).playerCharacterController->detect_collisions()},
+            {"playerEnabled", !GameGlobals::of(tw.world()).playerDisabled},
             {"ambientMax", g.ambientLightMax == 0.8f},
         };
     }
@@ -105,9 +106,9 @@ TEST_F(MainGameMissing, AMissingObjectEndsCreationAtItsFirstUseAndLaterEntriesSt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // What the previous scene left: the hook's own writes show where it stopped.
-        GameGlobals::reset();
-        GameGlobals::mainGameState = MainGameState::GAME_OVER;
-        GameGlobals::gameOver = GameGlobals::flashlightActive = GameGlobals::playerDisabled = true;
+        GameGlobals::of(tw.world()).mainGameState = MainGameState::GAME_OVER;
+        GameGlobals::of(tw.world()).gameOver = GameGlobals::of(tw.world()).flashlightActive =
+            GameGlobals::of(tw.world()).playerDisabled = true;
         json doc = scene_with_game_apart();
         c.edit(doc);
         load(doc);
@@ -122,10 +123,10 @@ TEST_F(MainGameMissing, WithoutAPlayerTheNextFramesStillRunAndTheFadeScreenStays
     rename(doc, "Player");
     load(doc);
     EXPECT_TRUE(tw.logged("missing reference in MainGame.on_create on \"MainCamera\": object \"Player\""));
-    EXPECT_FALSE(GameGlobals::hudDisplay);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).hudDisplay);
     tw.step(150);
     // The state machine cannot reach the HUD and stays at INIT; the HUD itself keeps running.
-    EXPECT_EQ(GameGlobals::mainGameState, MainGameState::INIT);
+    EXPECT_EQ(GameGlobals::of(tw.world()).mainGameState, MainGameState::INIT);
     EXPECT_TRUE(tw.object("MainCamera/fadeScreen").active_in_scene());
     EXPECT_EQ(tint("MainCamera/fadeScreen").a, 1.0f);
     EXPECT_FALSE(tw.object("MainCamera/exitGame").active_in_scene());
@@ -137,22 +138,22 @@ TEST_F(MainGameMissing, WithOneFlashlightSoundSwitchingOnWorksAndSwitchingOffEnd
     remove_component(doc, "Sounds/flashlight", "AudioSource");
     load(doc);
     tw.step(200);
-    ASSERT_EQ(GameGlobals::mainGameState, MainGameState::MAIN);
+    ASSERT_EQ(GameGlobals::of(tw.world()).mainGameState, MainGameState::MAIN);
     press(Key::F);
     tw.step();
-    EXPECT_TRUE(GameGlobals::flashlightActive);
+    EXPECT_TRUE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_TRUE(tw.object("MainCamera/null/flashlight").active_in_scene());
     press(Key::F);
     tw.step();
     // Element 1 is missing: the toggle and everything after it in that frame do not happen.
-    EXPECT_TRUE(GameGlobals::flashlightActive);
+    EXPECT_TRUE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_TRUE(tw.object("MainCamera/null/flashlight").active_in_scene());
     EXPECT_TRUE(tw.logged(
         "missing reference in MainGame.on_frame on \"MainCamera\": element 1 of component AudioSource (1 elements)"));
     // Escape still pauses in the following frames.
     press(Key::Escape);
     tw.step();
-    EXPECT_EQ(GameGlobals::mainGameState, MainGameState::PAUSE);
+    EXPECT_EQ(GameGlobals::of(tw.world()).mainGameState, MainGameState::PAUSE);
     tw->time().set_scale(1);
 }
 

@@ -24,7 +24,7 @@ protected:
     CharacterBody& body() { return tw.get<CharacterBody>("Player"); }
     Light& ambient() { return tw.get<Light>("MainCamera/playerAmbientLight"); }
     AudioSource& sound(int i) { return *tw.object("Sounds/flashlight").get_all<AudioSource>()[i]; }
-    MainGameState state() const { return GameGlobals::mainGameState; }
+    MainGameState state() { return GameGlobals::of(tw.world()).mainGameState; }
 
     /// Frames from the scene's start to the first frame run in MAIN: the INIT frame, the hold
     /// and the fade, each counted in float steps of the frame time as the game counts them.
@@ -36,28 +36,28 @@ protected:
 };
 
 TEST_F(MainGameTest, CreationFillsTheRegistryFromTheScene) {
-    EXPECT_EQ(GameGlobals::mainCamera.get(), &tw.object("MainCamera"));
-    EXPECT_EQ(GameGlobals::mainCameraTransform.get(), &tw.object("MainCamera").placement());
-    EXPECT_EQ(GameGlobals::mainGame.get(), &game());
-    EXPECT_EQ(GameGlobals::main.get(), &tw.object("Main"));
-    EXPECT_EQ(GameGlobals::player.get(), &tw.object("Player"));
-    EXPECT_EQ(GameGlobals::playerRefPosLeft.get(), &tw.object("Player/refLeft").placement());
-    EXPECT_EQ(GameGlobals::playerRefPosRight.get(), &tw.object("Player/refRight").placement());
-    EXPECT_EQ(GameGlobals::playerRefPosFront.get(), &tw.object("Player/refFront").placement());
-    EXPECT_EQ(GameGlobals::playerRefPosBack.get(), &tw.object("Player/refBack").placement());
-    EXPECT_EQ(GameGlobals::hudDisplay.get(), &hud());
-    EXPECT_EQ(GameGlobals::sounds.get(), &tw.object("Sounds"));
-    EXPECT_EQ(GameGlobals::playerCharacterController.get(), &body());
-    EXPECT_EQ(GameGlobals::flashlight.get(), &tw.object("MainCamera/null/flashlight"));
-    EXPECT_EQ(GameGlobals::shockEffects.get(), &tw.object("ShockEffects"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).mainCamera.get(), &tw.object("MainCamera"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).mainCameraTransform.get(), &tw.object("MainCamera").placement());
+    EXPECT_EQ(GameGlobals::of(tw.world()).mainGame.get(), &game());
+    EXPECT_EQ(GameGlobals::of(tw.world()).main.get(), &tw.object("Main"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).player.get(), &tw.object("Player"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).playerRefPosLeft.get(), &tw.object("Player/refLeft").placement());
+    EXPECT_EQ(GameGlobals::of(tw.world()).playerRefPosRight.get(), &tw.object("Player/refRight").placement());
+    EXPECT_EQ(GameGlobals::of(tw.world()).playerRefPosFront.get(), &tw.object("Player/refFront").placement());
+    EXPECT_EQ(GameGlobals::of(tw.world()).playerRefPosBack.get(), &tw.object("Player/refBack").placement());
+    EXPECT_EQ(GameGlobals::of(tw.world()).hudDisplay.get(), &hud());
+    EXPECT_EQ(GameGlobals::of(tw.world()).sounds.get(), &tw.object("Sounds"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).playerCharacterController.get(), &body());
+    EXPECT_EQ(GameGlobals::of(tw.world()).flashlight.get(), &tw.object("MainCamera/null/flashlight"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).shockEffects.get(), &tw.object("ShockEffects"));
     ASSERT_EQ(game().flashlightSounds.size(), 2u);
     EXPECT_EQ(game().flashlightSounds[0].get(), &sound(0));
     EXPECT_EQ(game().flashlightSounds[1].get(), &sound(1));
 
     EXPECT_EQ(state(), MainGameState::INIT);
-    EXPECT_FALSE(GameGlobals::gameOver);
-    EXPECT_FALSE(GameGlobals::flashlightActive);
-    EXPECT_FALSE(GameGlobals::playerDisabled);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).gameOver);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).playerDisabled);
     // The scene switches the ambient light off and the flashlight on; creation turns them round.
     EXPECT_TRUE(active("MainCamera/playerAmbientLight"));
     EXPECT_FALSE(active("MainCamera/null/flashlight"));
@@ -78,18 +78,18 @@ TEST_F(MainGameTest, MainGameOnTheFirstObjectOfTheFileFindsEveryObjectAfterIt) {
     load(doc);
 
     auto& game = tw.get<core::MainGame>("Main");
-    EXPECT_EQ(GameGlobals::mainGame.get(), &game);
-    EXPECT_EQ(GameGlobals::main.get(), &tw.object("Main"));
-    EXPECT_EQ(GameGlobals::mainCamera.get(), &tw.object("MainCamera"));
-    EXPECT_EQ(GameGlobals::hudDisplay.get(), &hud());
-    EXPECT_EQ(GameGlobals::player.get(), &tw.object("Player"));
-    EXPECT_EQ(GameGlobals::playerRefPosBack.get(), &tw.object("Player/refBack").placement());
-    EXPECT_EQ(GameGlobals::playerCharacterController.get(), &body());
-    EXPECT_EQ(GameGlobals::sounds.get(), &tw.object("Sounds"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).mainGame.get(), &game);
+    EXPECT_EQ(GameGlobals::of(tw.world()).main.get(), &tw.object("Main"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).mainCamera.get(), &tw.object("MainCamera"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).hudDisplay.get(), &hud());
+    EXPECT_EQ(GameGlobals::of(tw.world()).player.get(), &tw.object("Player"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).playerRefPosBack.get(), &tw.object("Player/refBack").placement());
+    EXPECT_EQ(GameGlobals::of(tw.world()).playerCharacterController.get(), &body());
+    EXPECT_EQ(GameGlobals::of(tw.world()).sounds.get(), &tw.object("Sounds"));
     ASSERT_EQ(game.flashlightSounds.size(), 2u);
     EXPECT_EQ(game.flashlightSounds[1].get(), &sound(1));
-    EXPECT_EQ(GameGlobals::flashlight.get(), &tw.object("MainCamera/null/flashlight"));
-    EXPECT_EQ(GameGlobals::shockEffects.get(), &tw.object("ShockEffects"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).flashlight.get(), &tw.object("MainCamera/null/flashlight"));
+    EXPECT_EQ(GameGlobals::of(tw.world()).shockEffects.get(), &tw.object("ShockEffects"));
     EXPECT_FALSE(active("MainCamera/null/flashlight"));
     EXPECT_TRUE(active("MainCamera/playerAmbientLight"));
     EXPECT_EQ(game.ambientLightMax, 0.8f);
@@ -151,7 +151,7 @@ TEST_F(MainGameTest, FlashlightSwitchDoesNothingDuringTheFadeIn) {
     tw.step(10);
     frame_with(Key::F);
     tw.step(frames_to_play() - 11);
-    EXPECT_FALSE(GameGlobals::flashlightActive);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_FALSE(active("MainCamera/null/flashlight"));
     EXPECT_FALSE(sound(0).is_playing());
     EXPECT_FALSE(sound(1).is_playing());
@@ -164,7 +164,7 @@ TEST_F(MainGameTest, EscapePausesAndAnotherEscapeCoversTheScreenAndQuitsOnTheNex
     EXPECT_EQ(state(), MainGameState::PAUSE);
     EXPECT_EQ(tw->time().scale(), 0.0f);
     EXPECT_FALSE(active("Player"));
-    EXPECT_TRUE(GameGlobals::playerDisabled);
+    EXPECT_TRUE(GameGlobals::of(tw.world()).playerDisabled);
     // The pausing frame still runs the player control: the body stops meeting anything.
     EXPECT_FALSE(body().detect_collisions());
     EXPECT_FALSE(active("MainCamera/exitGame"));
@@ -210,10 +210,10 @@ TEST_F(MainGameTest, AnyOtherKeyOrButtonResumesPlay) {
         EXPECT_EQ(state(), MainGameState::MAIN);
         EXPECT_EQ(tw->time().scale(), 1.0f);
         EXPECT_TRUE(active("Player"));
-        EXPECT_FALSE(GameGlobals::playerDisabled);
+        EXPECT_FALSE(GameGlobals::of(tw.world()).playerDisabled);
         EXPECT_FALSE(active("MainCamera/exitGame"));
         // The resuming key is not seen by the play state: F does not switch the flashlight.
-        EXPECT_FALSE(GameGlobals::flashlightActive);
+        EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive);
         tw.step();
         EXPECT_TRUE(body().detect_collisions());
     }
@@ -237,7 +237,7 @@ TEST_F(MainGameTest, PauseFreezesTheAmbientLightRamp) {
 TEST_F(MainGameTest, FlashlightSoundIsChosenFromTheStateBeforeTheToggle) {
     reach_play();
     frame_with(Key::F);
-    EXPECT_TRUE(GameGlobals::flashlightActive);
+    EXPECT_TRUE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_TRUE(active("MainCamera/null/flashlight"));
     EXPECT_FALSE(active("MainCamera/playerAmbientLight"));
     EXPECT_TRUE(sound(0).is_playing());
@@ -248,7 +248,7 @@ TEST_F(MainGameTest, FlashlightSoundIsChosenFromTheStateBeforeTheToggle) {
     sound(0).stop();
     tw.step(5);
     frame_with(Key::F);
-    EXPECT_FALSE(GameGlobals::flashlightActive);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_FALSE(active("MainCamera/null/flashlight"));
     EXPECT_TRUE(active("MainCamera/playerAmbientLight"));
     EXPECT_FALSE(sound(0).is_playing());
@@ -260,29 +260,29 @@ TEST_F(MainGameTest, FlashlightSoundIsChosenFromTheStateBeforeTheToggle) {
 TEST_F(MainGameTest, TheFlashlightOperationSwitchesAsFDoesAndOnlyDuringPlay) {
     tw.step(10);
     game().switchFlashlight();
-    EXPECT_FALSE(GameGlobals::flashlightActive) << "during the fade-in";
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive) << "during the fade-in";
     tw.step(frames_to_play() - 10);
     ASSERT_EQ(state(), MainGameState::MAIN);
     game().switchFlashlight();
-    EXPECT_TRUE(GameGlobals::flashlightActive);
+    EXPECT_TRUE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_TRUE(active("MainCamera/null/flashlight"));
     EXPECT_FALSE(active("MainCamera/playerAmbientLight"));
     EXPECT_TRUE(sound(0).is_playing());
     frame_with(Key::F);
-    EXPECT_FALSE(GameGlobals::flashlightActive) << "F and the operation share one state";
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive) << "F and the operation share one state";
     EXPECT_TRUE(sound(1).is_playing());
 
     frame_with(Key::Escape);
     ASSERT_EQ(state(), MainGameState::PAUSE);
     game().switchFlashlight();
-    EXPECT_FALSE(GameGlobals::flashlightActive) << "while paused";
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive) << "while paused";
     frame_with(Key::Space);
     ASSERT_EQ(state(), MainGameState::MAIN);
-    GameGlobals::gameOver = true;
+    GameGlobals::of(tw.world()).gameOver = true;
     tw.step();
     ASSERT_EQ(state(), MainGameState::GAME_OVER);
     game().switchFlashlight();
-    EXPECT_FALSE(GameGlobals::flashlightActive) << "after game over";
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive) << "after game over";
 }
 
 // The controller's flashlight button (the named button "Flashlight") is F's switch: one state
@@ -303,26 +303,26 @@ TEST_F(MainGameTest, TheControllersFlashlightButtonSwitchesAsFDoes) {
         tw.step();
     };
     frame(true, false);
-    EXPECT_FALSE(GameGlobals::flashlightActive) << "during the fade-in";
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive) << "during the fade-in";
     reach_play();
     frame(true, false);
-    EXPECT_TRUE(GameGlobals::flashlightActive);
+    EXPECT_TRUE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_TRUE(active("MainCamera/null/flashlight"));
     EXPECT_FALSE(active("MainCamera/playerAmbientLight"));
     EXPECT_TRUE(sound(0).is_playing());
     frame(false, true);
-    EXPECT_FALSE(GameGlobals::flashlightActive) << "F and the button share one state";
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive) << "F and the button share one state";
     frame(true, true);
-    EXPECT_TRUE(GameGlobals::flashlightActive) << "both in one frame switch once";
+    EXPECT_TRUE(GameGlobals::of(tw.world()).flashlightActive) << "both in one frame switch once";
     frame(true, false);
-    EXPECT_FALSE(GameGlobals::flashlightActive);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_TRUE(sound(1).is_playing());
 
     frame(false, false, true);
     ASSERT_EQ(state(), MainGameState::PAUSE);
     frame(true, false);
     EXPECT_EQ(state(), MainGameState::MAIN) << "the button resumes as any key does";
-    EXPECT_FALSE(GameGlobals::flashlightActive) << "the resuming press switches nothing";
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive) << "the resuming press switches nothing";
 }
 
 TEST_F(MainGameTest, AmbientLightClimbsBackFromZeroToItsCreationTimeIntensity) {
@@ -353,7 +353,7 @@ TEST_F(MainGameTest, GameOverStopsThePlayerControlAndKeepsTheLastAmbientIntensit
     frame_with(Key::F);
     frame_with(Key::F);
     tw.step(20);
-    GameGlobals::gameOver = true;
+    GameGlobals::of(tw.world()).gameOver = true;
     tw.step();
     EXPECT_EQ(state(), MainGameState::GAME_OVER);
     // The frame that sees the flag still runs the control: 22 steps of the ramp in all.
@@ -364,7 +364,7 @@ TEST_F(MainGameTest, GameOverStopsThePlayerControlAndKeepsTheLastAmbientIntensit
     frame_with(Key::F);
     tw.step(10);
     EXPECT_EQ(state(), MainGameState::GAME_OVER);
-    EXPECT_FALSE(GameGlobals::flashlightActive);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).flashlightActive);
     EXPECT_FALSE(active("MainCamera/null/flashlight"));
     EXPECT_EQ(ambient().intensity, last);
     // Escape no longer pauses.
@@ -392,7 +392,7 @@ TEST_F(MainGameTest, AfterGameOverThePlayerNeitherWalksNorJumps) {
     const Vec3 walked = tw.object("Player").placement().position();
     EXPECT_GT(walked.z - start.z, 1.0f) << "walks during play";
 
-    GameGlobals::gameOver = true;
+    GameGlobals::of(tw.world()).gameOver = true;
     tw.step();
     ASSERT_EQ(state(), MainGameState::GAME_OVER);
     tw.step(2);
@@ -408,7 +408,7 @@ TEST_F(MainGameTest, AfterGameOverThePlayerNeitherWalksNorJumps) {
 
 TEST_F(MainGameTest, EscapeInTheFrameThatSeesGameOverPausesAndGameOverFollowsTheResume) {
     reach_play();
-    GameGlobals::gameOver = true;
+    GameGlobals::of(tw.world()).gameOver = true;
     frame_with(Key::Escape);
     EXPECT_EQ(state(), MainGameState::PAUSE);
     EXPECT_FALSE(active("Player"));
@@ -423,22 +423,22 @@ TEST_F(MainGameTest, EscapeInTheFrameThatSeesGameOverPausesAndGameOverFollowsThe
 TEST_F(MainGameTest, RegistryOutlivesTheSceneAndTheNextMainGameOverwritesIt) {
     reach_play();
     frame_with(Key::Escape);
-    GameGlobals::gameOver = true;
+    GameGlobals::of(tw.world()).gameOver = true;
     tw.load(R"({"objects": [{"name": "Elsewhere"}]})");
     // The references read as empty once their scene is gone; the flags stay as they were.
-    EXPECT_FALSE(GameGlobals::player);
-    EXPECT_FALSE(GameGlobals::hudDisplay);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).player);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).hudDisplay);
     EXPECT_EQ(state(), MainGameState::PAUSE);
-    EXPECT_TRUE(GameGlobals::playerDisabled);
+    EXPECT_TRUE(GameGlobals::of(tw.world()).playerDisabled);
     tw.step(3);  // nothing runs the state machine
     EXPECT_EQ(state(), MainGameState::PAUSE);
 
     tw->time().set_scale(1);
     load(play_scene());
     EXPECT_EQ(state(), MainGameState::INIT);
-    EXPECT_FALSE(GameGlobals::gameOver);
-    EXPECT_FALSE(GameGlobals::playerDisabled);
-    EXPECT_EQ(GameGlobals::player.get(), &tw.object("Player"));
+    EXPECT_FALSE(GameGlobals::of(tw.world()).gameOver);
+    EXPECT_FALSE(GameGlobals::of(tw.world()).playerDisabled);
+    EXPECT_EQ(GameGlobals::of(tw.world()).player.get(), &tw.object("Player"));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/GameGlobals.h"
 #include "platform/app/runner.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/test_world.h"
@@ -24,7 +23,6 @@ using nlohmann::json;
 class SandboxRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::GameGlobals::reset();
         opts.scene = "sandbox";
         opts.prefs = dir / "prefs.json";
         opts.trace = dir / "trace.jsonl";

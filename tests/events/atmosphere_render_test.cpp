@@ -45,7 +45,6 @@ Json outdoors() {
 
 TEST(AtmosphereRender, TheFrameDarkensInTheVolumeAndBrightensAfterIt) {
     register_all();
-    core::GameGlobals::reset();
     TestWorld tw;
     RunOptions o;
     o.render = true;

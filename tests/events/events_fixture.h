@@ -83,7 +83,6 @@ public:
     EventsTest() {
         register_all();
         install_modules(tw.world(), RunOptions{});
-        core::GameGlobals::reset();
         tw->trace().set_listener([this](const nlohmann::json& e) {
             if (e.value("event", "") != "sound") return;
             auto text = [&e](const char* key) { return e.contains(key) && e[key].is_string() ? e[key].get<std::string>() : ""; };
@@ -97,7 +96,6 @@ public:
             pressed_.reset();
         });
     }
-    ~EventsTest() override { core::GameGlobals::reset(); }
 
     void load(const Json& doc, const std::string& name = "test") {
         tw.load(doc.dump(), name);

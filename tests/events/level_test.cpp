@@ -45,7 +45,7 @@ protected:
         load(stairway_scene(stages));
     }
     events::Level& level() { return get<events::Level>("Stairway"); }
-    core::HUDDisplay& hud() { return *GameGlobals::hudDisplay; }
+    core::HUDDisplay& hud() { return *GameGlobals::of(tw.world()).hudDisplay; }
     void camera_at(Vec3 p) {
         object("MainCamera").placement().set_position(p);
         step();
@@ -59,7 +59,7 @@ protected:
     /// Runs the fade-in of MainGame so that play has begun.
     void begin_play() {
         run_until(2.2);
-        ASSERT_EQ(GameGlobals::mainGameState, core::MainGameState::MAIN);
+        ASSERT_EQ(GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     }
 };
 
@@ -126,7 +126,6 @@ TEST_F(LevelTest, TheFinalScareFiresAfterItsSegmentAndTheGameEndsWhenTheImagesHa
     std::set<int> stages;
     for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 11u, 23u}) {
         SCOPED_TRACE(seed);
-        GameGlobals::reset();
         start(seed);
         begin_play();
         const int scare = level().scareStage;
@@ -149,13 +148,13 @@ TEST_F(LevelTest, TheFinalScareFiresAfterItsSegmentAndTheGameEndsWhenTheImagesHa
         // The game-over screen waits for the 0.3 flash to fade (about a second), not for 2 s.
         run_until(fired + 0.9);
         EXPECT_FALSE(hud().showGameOver);
-        EXPECT_FALSE(GameGlobals::gameOver);
+        EXPECT_FALSE(GameGlobals::of(tw.world()).gameOver);
         run_until(fired + 1.1);
         EXPECT_TRUE(hud().showGameOver);
-        EXPECT_TRUE(GameGlobals::gameOver);
+        EXPECT_TRUE(GameGlobals::of(tw.world()).gameOver);
         EXPECT_EQ(level().mode, -1);
         step();
-        EXPECT_EQ(GameGlobals::mainGameState, core::MainGameState::GAME_OVER);
+        EXPECT_EQ(GameGlobals::of(tw.world()).mainGameState, core::MainGameState::GAME_OVER);
         // Later segments are never scored.
         pass_segment();
         EXPECT_EQ(level().currentStage, scare);

@@ -120,7 +120,7 @@ TEST_F(Scares, TheLongSoundSequenceGoesOnAfterTheBodyLeaves) {
     EXPECT_TRUE(on("TrueMe"));
     run_until(t + 120);
     EXPECT_FALSE(on("TrueMe"));
-    EXPECT_EQ(core::GameGlobals::gameOver, false);
+    EXPECT_EQ(core::GameGlobals::of(tw.world()).gameOver, false);
 }
 
 TEST_F(Scares, TheHeartbeatBurstRunsOnceAndEndsOnTime) {

@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/GameGlobals.h"
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
 #include "tests/support/test_world.h"
@@ -49,7 +48,6 @@ TEST(StairwayRun, AScriptedDescentReachesGameOverAfterTheDrawnNumberOfSegments) 
     };
     for (const Case c : {Case{1, 6}, Case{4, 5}, Case{5, 8}}) {
         SCOPED_TRACE(c.seed);
-        core::GameGlobals::reset();
         TempDir dir;
         RunOptions opts;
         opts.scene = "stairway";

@@ -13,7 +13,6 @@ class Hints : public FrontendTest {
 protected:
     Hints() {
         register_test_kinds();
-        core::GameGlobals::reset();
     }
     TextElement& hint() { return tw.get<TextElement>("Hint"); }
 };
@@ -40,7 +39,7 @@ TEST_F(Hints, TheFlashlightHintShowsAfterTheFadeInInTheWordsOfTheInputInUse) {
         {"name": "Hint", "components": [{"type": "TextElement", "color": [1, 1, 1, 1]}]}]})"));
     tw.run_for(1);
     EXPECT_GT(hint().color().a, 0);
-    core::GameGlobals::flashlightActive = true;
+    core::GameGlobals::of(tw.world()).flashlightActive = true;
     tw.step();
     EXPECT_EQ(hint().color().a, 0);
 }

@@ -99,7 +99,7 @@ TEST(GameOverScreen, EndsTheGameAMinuteAfterItShows) {
     install_modules(tw.world(), RunOptions{});
     tw->scenes().load_now(*tw->scenes().resolve("1"));
     tw.step(50);
-    core::GameGlobals::hudDisplay->showGameOver = true;
+    core::GameGlobals::of(tw.world()).hudDisplay->showGameOver = true;
     tw.step();
     ASSERT_TRUE(tw.object("MainCamera/gameOver/Quit Timer").active_in_scene());
     // Its first frame is the one after the screen came up: a minute of game time from there.

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
+#include "platform/scene/handle.h"
 #include "platform/scene/world.h"
 
 namespace dh::fuzz {
@@ -57,6 +59,16 @@ World& scene_world(bool with_assets) {
         return made;
     }();
     return *w;
+}
+
+std::size_t live_objects() { return ObjectTable::live_count(); }
+
+void expect_objects_gone(std::size_t before, const char* target) {
+    const std::size_t now = live_objects();
+    if (now == before) return;
+    std::fprintf(stderr, "%s: the input left %zd objects alive after it\n", target,
+                 static_cast<std::ptrdiff_t>(now) - static_cast<std::ptrdiff_t>(before));
+    std::abort();
 }
 
 }  // namespace dh::fuzz

@@ -26,6 +26,12 @@ std::filesystem::path write_input(const std::string& name, const std::uint8_t* d
 /// assets/ (when `with_assets`).
 World& scene_world(bool with_assets);
 
+/// Scene objects and components alive now (in every world).
+std::size_t live_objects();
+/// A finding (the run aborts) when an input left objects alive: each input starts from the object
+/// table the one before it found. `before` is live_objects() taken before the input.
+void expect_objects_gone(std::size_t before, const char* target);
+
 inline std::string_view text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }

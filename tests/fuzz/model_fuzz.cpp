@@ -40,6 +40,7 @@ const nlohmann::json& placing_scene(bool binary) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dh::World& w = world();
+    const std::size_t before = dh::fuzz::live_objects();
     const bool binary = size >= 4 && std::memcmp(data, "glTF", 4) == 0;
     dh::fuzz::write_input(binary ? "data/assets/models/fuzz.glb" : "data/assets/models/fuzz.gltf", data, size);
     try {
@@ -47,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& root : scene->roots()) dh::copy_object_tree(*root, *scene);
     } catch (const dh::SceneError&) {}
     w.assets().clear_cache();
+    dh::fuzz::expect_objects_gone(before, "model");
     return 0;
 }

@@ -34,11 +34,13 @@ const nlohmann::json& placing_scene() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dh::World& w = world();
+    const std::size_t before = dh::fuzz::live_objects();
     dh::fuzz::write_input("data/assets/prefabs/fuzz.json", data, size);
     try {
         auto scene = dh::build_scene(w, placing_scene(), "scenes/fuzz.json", "fuzz");
         for (const auto& root : scene->roots()) dh::copy_object_tree(*root, *scene);
     } catch (const dh::SceneError&) {}
     w.assets().clear_cache();
+    dh::fuzz::expect_objects_gone(before, "prefab");
     return 0;
 }

@@ -24,10 +24,12 @@ dh::World& world() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dh::World& w = world();
+    const std::size_t before = dh::fuzz::live_objects();
     auto file = dh::fuzz::write_input("data/scenes/fuzz.json", data, size);
     try {
         auto scene = dh::build_scene(w, file, "fuzz", -1);
     } catch (const dh::SceneError&) {}
     w.assets().clear_cache();
+    dh::fuzz::expect_objects_gone(before, "scene");
     return 0;
 }

@@ -177,16 +177,16 @@ TEST_F(ReachCueTest, DotIsHiddenWhileTheStereoViewerDraws) {
 // Over, and while paused (it would sit over the pause prompt's controls and panels).
 TEST_F(ReachCueTest, DotIsHiddenOnceTheGameIsOverAndWhilePaused) {
     start(false);
-    const core::MainGameState before = core::GameGlobals::mainGameState;
+    const core::MainGameState before = core::GameGlobals::of(tw.world()).mainGameState;
     for (core::MainGameState over : {core::MainGameState::GAME_OVER, core::MainGameState::END, core::MainGameState::PAUSE}) {
-        core::GameGlobals::mainGameState = over;
+        core::GameGlobals::of(tw.world()).mainGameState = over;
         step();
         EXPECT_FALSE(dot().visible()) << static_cast<int>(over);
     }
-    core::GameGlobals::mainGameState = core::MainGameState::MAIN;
+    core::GameGlobals::of(tw.world()).mainGameState = core::MainGameState::MAIN;
     step();
     EXPECT_EQ(dot().color, cue().lit);
-    core::GameGlobals::mainGameState = before;
+    core::GameGlobals::of(tw.world()).mainGameState = before;
 }
 
 }  // namespace

@@ -57,12 +57,10 @@ protected:
     InteractionTest() {
         register_all();
         install_modules(tw.world(), RunOptions{});
-        core::GameGlobals::reset();
         tw->set_input_feed([this](World& w) {
             if (feed_) feed_(w.input(), w.time().frame());
         });
     }
-    ~InteractionTest() override { core::GameGlobals::reset(); }
 
     void load(const json& doc) { tw.load(doc.dump()); }
     void step(int frames = 1) { tw.step(frames); }

@@ -26,7 +26,7 @@ class HeadBob : public PlayerTest {
 protected:
     void start(PlayerWorld& pw, const std::string& json) {
         pw.load(json);
-        GameGlobals::mainCameraTransform = Ref<Placement>(pw.object("MainCamera").placement());
+        GameGlobals::of(pw.tw().world()).mainCameraTransform = Ref<Placement>(pw.object("MainCamera").placement());
     }
     static void hold_axes(PlayerWorld& pw, float h, float v) {
         pw.on_input([h, v](Input& in, std::uint64_t) {
@@ -42,7 +42,6 @@ protected:
 TEST_F(HeadBob, PhaseAdvancesWithForwardSpeedAndTheCameraFollowsThePivot) {
     for (float v : {1.0f, -1.0f}) {
         SCOPED_TRACE(v > 0 ? "forward" : "backward");
-        GameGlobals::reset();
         start(w, bob_scene());
         hold_axes(w, 0, 0);
         w.step(10);  // settle on the floor
@@ -135,7 +134,6 @@ TEST_F(HeadBob, BobHeightScalesWithTheDeflectionOfBothAxes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.h) + ", " + std::to_string(c.v));
-        GameGlobals::reset();
         PlayerWorld pw;
         const std::vector<float> got = run(pw, c.h, c.v);
         for (std::size_t i = 0; i < full.size(); ++i) EXPECT_NEAR(got[i], full[i] * c.fraction, 1e-6f) << "frame " << i;
@@ -283,7 +281,6 @@ TEST_F(OrbitCamera, StartsFromItsSceneAnglesWithThePitchKeptWithinItsLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " yaw " << c.yaw);
-        GameGlobals::reset();
         w.load(orbit_scene("", "[" + std::to_string(c.pitch) + ", " + std::to_string(c.yaw) + ", 0]"));
         look(0, 0);
         w.step();
@@ -412,7 +409,6 @@ TEST_F(OrbitCamera, ABlockedLineOfSightPullsTheCameraInFrontOfTheBlocker) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GameGlobals::reset();
         const std::string box = R"({"name": "Box", "position": [0, 1, )" + std::to_string(c.box_z) +
                                 R"(], "components": [{"type": "BoxCollider", "size": [3, 3, 1]}]})";
         w.load(orbit_scene(std::string(R"(, "lineOfSightMask": )") + c.mask, "[0, 0, 0]", box));

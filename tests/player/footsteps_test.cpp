@@ -51,8 +51,8 @@ class FootstepSounds : public PlayerTest {
 protected:
     void start(const std::string& json) {
         w.load(json);
-        GameGlobals::sounds = w.object("Sounds");
-        GameGlobals::playerCharacterController = w.object("Player").get<CharacterBody>();
+        GameGlobals::of(w.tw().world()).sounds = w.object("Sounds");
+        GameGlobals::of(w.tw().world()).playerCharacterController = w.object("Player").get<CharacterBody>();
     }
     void walk(bool on) {
         w.on_input([on](Input& in, std::uint64_t) { in.set_axis(Axis::Vertical, on ? 1.0f : 0.0f); });
@@ -138,9 +138,9 @@ TEST_F(FootstepSounds, WhilePausedNothingPlaysAndTheCountdownStands) {
     const std::uint64_t last = steps.back().frame;
     // Run to 5 frames after that step, then pause for 100 frames.
     w.step(static_cast<int>(last + 5 - w.frame()));
-    GameGlobals::playerDisabled = true;
+    GameGlobals::of(w.tw().world()).playerDisabled = true;
     EXPECT_TRUE(run(100).empty());
-    GameGlobals::playerDisabled = false;
+    GameGlobals::of(w.tw().world()).playerDisabled = false;
     auto after = run(60);
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after[0].frame, last + static_cast<std::uint64_t>(step_gap_frames()) + 100);
@@ -162,7 +162,6 @@ TEST_F(FootstepSounds, OnlySpeedsAboveTwoTenthsSoundSteps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GameGlobals::reset();
         start(steps_scene(c.max_speed));
         walk(true);
         auto& body = w.get<CharacterBody>("Player");
@@ -215,13 +214,13 @@ TEST_F(FootstepSounds, SpeedIsTheRegisteredPlayerBodysAndGroundIsItsOwn) {
     auto steps = run(200);
     EXPECT_GE(steps.size(), 5u);  // the standing body steps with the walking player's speed
 
-    GameGlobals::playerCharacterController = w.object("Standing").get<CharacterBody>();
+    GameGlobals::of(w.tw().world()).playerCharacterController = w.object("Standing").get<CharacterBody>();
     EXPECT_TRUE(run(100).empty());
 }
 
 TEST_F(FootstepSounds, WithoutTheStepHolderNothingIsHeard) {
     w.load(steps_scene());  // GameGlobals::sounds left empty
-    GameGlobals::playerCharacterController = w.object("Player").get<CharacterBody>();
+    GameGlobals::of(w.tw().world()).playerCharacterController = w.object("Player").get<CharacterBody>();
     walk(true);
     w.step(100);
     EXPECT_TRUE(w.heard().empty());

@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up of the player behaviour tests: a headless world with every module installed,
-// the GameGlobals registry reset, the sounds started each frame (from the trace), scripted input
+// Shared set-up of the player behaviour tests: a headless world with every module installed
+// (and so a registry of its own), the sounds started each frame (from the trace), scripted input
 // per frame, and small scene pieces as JSON text.
 
 #include <gtest/gtest.h>
@@ -84,12 +84,8 @@ private:
     std::function<void(Input&, std::uint64_t)> feed_;
 };
 
-/// Resets the process-wide registry around each test.
-class PlayerTest : public ::testing::Test {
-protected:
-    void SetUp() override { GameGlobals::reset(); }
-    void TearDown() override { GameGlobals::reset(); }
-};
+/// The player tests' fixture: each builds its own worlds, and each world its own registry.
+using PlayerTest = ::testing::Test;
 
 namespace scene {
 

@@ -163,7 +163,7 @@ TEST(PlayScene, ThePausePromptDimsTheSceneBehindIt) {
     bool esc = false;
     tw->set_input_feed([&](World& w) { w.input().set_key(Key::Escape, esc); });
     tw.run_for(3.5);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     ASSERT_GT(tw.get<TextElement>("Hints/Flashlight").color().a, 0.5f);
     // A band down the left edge, clear of the prompt's controls and texts.
     auto band = [&] {
@@ -183,7 +183,7 @@ TEST(PlayScene, ThePausePromptDimsTheSceneBehindIt) {
     tw.step();
     esc = false;
     tw.step(3);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::PAUSE);
     const double paused = band();
     EXPECT_LT(paused, live * 0.6) << "live " << live << ", paused " << paused;
     EXPECT_GT(paused, live * 0.2) << "dimmed, not blacked out";

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(TouchPlay, TheControlsShowOnTheFirstTouchAndTheLampSwitchesTheFlashlight) {
     tw.run_for(2.3);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     EXPECT_FALSE(shown("Touch Controls/Forward"));
     EXPECT_FALSE(shown("Touch Controls/Flashlight"));
     tap(1, centre_of_screen());

@@ -73,7 +73,7 @@ TEST_P(VrScene, TheViewersButtonIsTheOnlyControlAndSwitchesTheFlashlightDuringPl
     tap({160, 90});
     EXPECT_FALSE(flashlight_on()) << "during the fade-in";
     tw.run_for(1.3);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     for (Vec2 at : {Vec2{160, 90}, Vec2{5, 5}, Vec2{315, 175}, Vec2{40, 150}}) {
         const bool before = flashlight_on();
         tap(at);
@@ -90,10 +90,10 @@ TEST_P(VrScene, TheViewersButtonIsTheOnlyControlAndSwitchesTheFlashlightDuringPl
     tw.step();
     esc_ = false;
     tw.step();
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::PAUSE);
     EXPECT_TRUE(tw.object("MainCamera/exitGame").active_in_scene());
     tap({160, 90});
-    EXPECT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    EXPECT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     EXPECT_FALSE(tw.object("MainCamera/exitGame").active_in_scene());
     EXPECT_FALSE(flashlight_on()) << "the tap that resumed switched nothing";
     tap({160, 90});
@@ -105,7 +105,7 @@ TEST_P(VrScene, TheViewersButtonIsTheOnlyControlAndSwitchesTheFlashlightDuringPl
 TEST_P(VrScene, HoldingTheViewersButtonWalksAheadUntilItComesUp) {
     load(false);
     tw.run_for(2.3);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     SceneObject& player = tw.object("Player");
     const Vec3 start = player.placement().position();
     const Vec3 gaze = tw.object("MainCamera").placement().forward();
@@ -149,10 +149,10 @@ TEST_P(VrScene, HoldingTheViewersButtonWalksAheadUntilItComesUp) {
     tw.step();
     esc_ = false;
     tw.step();
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::PAUSE);
     down_ = true;  // resumes, and goes on being held
     tw.run_for(1.0);
-    EXPECT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    EXPECT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     EXPECT_LT(glm::length(player.placement().position() - stood), 0.05f);
     down_ = false;
     tw.step();
@@ -215,12 +215,12 @@ TEST(VrHouse, TheFlashlightHintShowsOncePerEyeAndNamesTheViewersButton) {
 TEST_P(VrScene, ThePausePromptShowsOncePerEyeAndTheViewersButtonResumes) {
     load(false);
     tw.run_for(2.3);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     esc_ = true;
     tw.step();
     esc_ = false;
     tw.step();
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::PAUSE);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::PAUSE);
     EXPECT_TRUE(in_eye(tw, "MainCamera/exitGame", true));
     EXPECT_TRUE(in_eye(tw, "MainCamera/exitGame/Right Eye", false));
     EXPECT_TRUE(in_eye(tw, "Pause/Pause Menu/VR Prompt/Left Eye", true));
@@ -231,7 +231,7 @@ TEST_P(VrScene, ThePausePromptShowsOncePerEyeAndTheViewersButtonResumes) {
     ASSERT_EQ(controls.size(), 1u);
     EXPECT_EQ(controls[0]->object().name(), "Viewer Button");
     tap({40, 40});
-    EXPECT_EQ(core::GameGlobals::mainGameState, core::MainGameState::MAIN);
+    EXPECT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     EXPECT_FALSE(tw.object("Pause/Pause Menu/VR Prompt").active_in_scene());
     EXPECT_FALSE(tw.object("MainCamera/exitGame").active_in_scene());
 }
@@ -241,10 +241,10 @@ TEST_P(VrScene, ThePausePromptShowsOncePerEyeAndTheViewersButtonResumes) {
 TEST_P(VrScene, TheGameOverScreenShowsOncePerEyeAndThePressGoesBackToTheMenu) {
     load(false);
     tw.run_for(2.3);
-    core::GameGlobals::hudDisplay->showGameOver = true;
-    core::GameGlobals::gameOver = true;
+    core::GameGlobals::of(tw.world()).hudDisplay->showGameOver = true;
+    core::GameGlobals::of(tw.world()).gameOver = true;
     tw.step(2);
-    ASSERT_EQ(core::GameGlobals::mainGameState, core::MainGameState::GAME_OVER);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::GAME_OVER);
     EXPECT_TRUE(in_eye(tw, "MainCamera/gameOver", true));
     EXPECT_TRUE(in_eye(tw, "MainCamera/gameOver/Right Eye", false));
     for (const char* eye : {"Left Eye", "Right Eye"}) {

@@ -1,7 +1,6 @@
 #include "platform/render/vr/stereo_viewer.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include <SDL.h>
@@ -16,11 +15,12 @@ namespace dh {
 
 namespace {
 
-/// Live viewers per world, in the order they were switched on.
-std::unordered_map<const World*, std::vector<StereoViewer*>>& live_viewers() {
-    static std::unordered_map<const World*, std::vector<StereoViewer*>> map;
-    return map;
-}
+/// A world's live viewers, in the order they were switched on.
+struct LiveViewers {
+    std::vector<StereoViewer*> list;
+};
+
+std::vector<StereoViewer*>& live_viewers(World& world) { return world.state<LiveViewers>().list; }
 
 DeviceOrientation display_orientation() {
     switch (SDL_GetDisplayOrientation(0)) {
@@ -38,9 +38,8 @@ StereoViewer::StereoViewer() = default;
 StereoViewer::~StereoViewer() { close_sensors(); }
 
 StereoViewer* StereoViewer::active(World& world) {
-    auto& map = live_viewers();
-    auto it = map.find(&world);
-    return it == map.end() || it->second.empty() ? nullptr : it->second.back();
+    const auto& list = live_viewers(world);
+    return list.empty() ? nullptr : list.back();
 }
 
 std::array<RenderView, 2> StereoViewer::eye_views(const RenderView& centre, int width, int height) const {
@@ -73,7 +72,7 @@ void StereoViewer::claim_view(World& world) {
 }
 
 void StereoViewer::on_enable() {
-    auto& list = live_viewers()[&world()];
+    auto& list = live_viewers(world());
     if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
     tracker_.reset();
     if (sensors) open_sensors();
@@ -83,11 +82,7 @@ void StereoViewer::on_enable() {
 }
 
 void StereoViewer::on_disable() {
-    auto& map = live_viewers();
-    if (auto it = map.find(&world()); it != map.end()) {
-        std::erase(it->second, this);
-        if (it->second.empty()) map.erase(it);
-    }
+    std::erase(live_viewers(world()), this);
     close_sensors();
     claim_view(world());
     Trace& trace = world().trace();
