@@ -34,6 +34,10 @@ const char* result_name(ShowResult r) {
     return "?";
 }
 
+// Text sizes of the banner and of the full-screen ads (reference pixels).
+constexpr float kBannerTitleSize = 26, kBannerLineSize = 18;
+constexpr float kFullTitleSize = 64, kFullLineSize = 28, kTagSize = 20, kCountdownSize = 22, kControlLabelSize = 24;
+
 nlohmann::json request_json(const AdRequest& r) {
     nlohmann::json steps = nlohmann::json::array();
     for (const auto& [k, v] : r.steps()) steps.push_back({k, v});
@@ -266,6 +270,19 @@ void HouseAds::load_creative() {
     }
 }
 
+bool HouseAds::prepare_scene(World&, Scene& staged, const std::function<bool()>&) {
+    // What the banner and the full-screen ads show, made at the load rather than at their first
+    // showing in play.
+    UiSystem* ui = UiSystem::find(world_);
+    if (!ui) return true;
+    load_creative();
+    ui->prepare_image(picture_, staged);
+    for (float size : {kBannerTitleSize, kBannerLineSize, kFullTitleSize, kFullLineSize, kTagSize, kCountdownSize,
+                       kControlLabelSize})
+        ui->prepare_text(nullptr, size, staged);
+    return true;
+}
+
 void HouseAds::open_full_screen(std::unique_ptr<FullScreen> f) {
     full_ = std::move(f);
     world_.time().set_held(true);
@@ -281,13 +298,13 @@ void HouseAds::build_full_screen(FullScreen& f, const char* control_label) {
     ScreenImage& pic = add_image(world_, root, "picture", picture_, {1, 1, 1, 1}, kFullOrder + 1);
     pic.size = {640, 360};
     pic.offset = {0, -10};
-    TextElement& t = add_text(world_, root, "title", title_, 64, {0.78f, 0.06f, 0.05f, 1}, kFullOrder + 2);
+    TextElement& t = add_text(world_, root, "title", title_, kFullTitleSize, {0.78f, 0.06f, 0.05f, 1}, kFullOrder + 2);
     t.offset = {0, -250};
-    TextElement& l = add_text(world_, root, "line", line_, 28, {0.85f, 0.82f, 0.78f, 1}, kFullOrder + 2);
+    TextElement& l = add_text(world_, root, "line", line_, kFullLineSize, {0.85f, 0.82f, 0.78f, 1}, kFullOrder + 2);
     l.offset = {0, 215};
     l.width = 900;
     l.align = TextAlignment::Centre;
-    TextElement& tag = add_text(world_, root, "tag", f.video ? "Video ad" : "Ad", 20, {0.6f, 0.6f, 0.6f, 1}, kFullOrder + 2);
+    TextElement& tag = add_text(world_, root, "tag", f.video ? "Video ad" : "Ad", kTagSize, {0.6f, 0.6f, 0.6f, 1}, kFullOrder + 2);
     tag.anchor = Anchor::TopLeft;
     tag.offset = {24, 20};
     if (f.video) {
@@ -295,7 +312,7 @@ void HouseAds::build_full_screen(FullScreen& f, const char* control_label) {
         bar.anchor = Anchor::BottomLeft;
         bar.size = {0, 8};
         f.bar = bar;
-        TextElement& cd = add_text(world_, root, "countdown", "", 22, {0.75f, 0.75f, 0.75f, 1}, kFullOrder + 2);
+        TextElement& cd = add_text(world_, root, "countdown", "", kCountdownSize, {0.75f, 0.75f, 0.75f, 1}, kFullOrder + 2);
         cd.anchor = Anchor::TopRight;
         cd.offset = {-24, 20};
         f.countdown = cd;
@@ -303,6 +320,7 @@ void HouseAds::build_full_screen(FullScreen& f, const char* control_label) {
     SceneObject& c = world_.create_object("close", &root);
     ScreenControl& control = c.add<ScreenControl>();
     control.label = control_label;
+    control.label_size = kControlLabelSize;
     control.anchor = Anchor::TopRight;
     control.offset = {-24, 64};
     control.size = {180, 56};
@@ -367,8 +385,8 @@ void HouseAds::layout_banners() {
             SceneObject& root = *b->ui;
             b->back = add_image(world_, root, "back", nullptr, {0.07f, 0.02f, 0.02f, 0.92f}, kBannerOrder);
             b->picture = add_image(world_, root, "picture", picture_, {1, 1, 1, 1}, kBannerOrder + 1);
-            b->title = add_text(world_, root, "title", title_, 26, {0.85f, 0.1f, 0.08f, 1}, kBannerOrder + 2);
-            b->line = add_text(world_, root, "line", banner_line_, 18, {0.85f, 0.82f, 0.78f, 1}, kBannerOrder + 2);
+            b->title = add_text(world_, root, "title", title_, kBannerTitleSize, {0.85f, 0.1f, 0.08f, 1}, kBannerOrder + 2);
+            b->line = add_text(world_, root, "line", banner_line_, kBannerLineSize, {0.85f, 0.82f, 0.78f, 1}, kBannerOrder + 2);
         }
         b->ui->set_active(true);
         const float w = std::min(best_w / s, kBannerMaxWidth);

@@ -79,6 +79,7 @@ public:
     /// The full-screen ad's close or skip control once it shows; nullptr before and without one.
     SceneObject* full_screen_control() const;
 
+    bool prepare_scene(World& world, Scene& staged, const std::function<bool()>& pause) override;
     void end_frame(World& world) override;
     void scene_unloading(World& world, Scene& scene) override;
     void shutdown(World& world) override;

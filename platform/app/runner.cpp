@@ -210,6 +210,7 @@ int run(const RunOptions& o) {
     world.app().set_screen_size(o.width, o.height);
     world.random().reseed(o.seed);
     if (o.dt) world.time().force_frame_time(*o.dt);
+    if (o.load_steps > 0) world.scenes().set_build_budget(2, o.load_steps);
 
     std::ofstream trace_out;
     if (!o.trace.empty()) {
@@ -361,6 +362,10 @@ int run_main(int argc, char** argv) {
         app.add_option("--frame-target", o.frame_target_ms,
                        "dynamic resolution: lower the render scale to hold this frame time (milliseconds)")
             ->check(CLI::Range(0.0f, 1000.0f));
+        app.add_option("--load-steps", o.load_steps,
+                       "with a forced frame time: objects built or warm-up pieces drawn a frame while a scene "
+                       "loads (default 0: a whole load in one frame)")
+            ->check(CLI::Range(0, 1000000));
     };
     common(cli, play);
     CLI::App* run_cmd = cli.add_subcommand("run", "run a scene without a window (automation)");

@@ -40,6 +40,7 @@ struct RunOptions {
     bool scene_given = false;
     float render_scale = 1;
     float frame_target_ms = 0;  // 0: no dynamic resolution
+    int load_steps = 0;         // with a forced frame time: objects or pieces a load does a frame (0: all)
 };
 
 /// Adds the engine's services and the game's to a world as the options say (the game defines it:

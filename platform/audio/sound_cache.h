@@ -26,6 +26,8 @@ public:
     static std::filesystem::path default_folder();
 
     explicit SoundCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    /// False without a folder: nothing is kept.
+    bool enabled() const { return !folder_.empty(); }
 
     std::optional<CachedSound> find(const nlohmann::json& recipe) const;
     /// Best effort: a folder that cannot be written keeps nothing.

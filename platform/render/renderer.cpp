@@ -7,6 +7,7 @@
 #include <stb/stb_image_write.h>
 
 #include "platform/render/camera.h"
+#include "platform/render/environment.h"
 #include "platform/render/frame_plan.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -192,7 +193,7 @@ void Renderer::render(World& world) {
     // The renderers and lights are gathered once for every view of the frame. Meshes and
     // textures out of view are uploaded (and kept) too, so that turning round does not upload them.
     planner_->gather(renderers_, lights_, cells_, portals_);
-    prepare_uploads(world);
+    prepare_uploads(world, settings_);
     in_frame_ = true;
     if (view_pass_) {
         view_pass_(*this);
@@ -292,24 +293,115 @@ void Renderer::keep_uploads() {
     gpu_->keep(std::move(meshes), std::move(textures));
 }
 
-void Renderer::scene_loaded(World& world, Scene& /*scene*/) {
-    if (!drawing()) return;
-    // Compile, upload now, while the scene loads, rather than at first sight during play.
-    gather_scene(world, world.scenes().active());
-    ViewPlan warm;
-    planner_->plan_warm_up(settings_, warm);
-    gpu_->warm_up(warm, settings_, width_, height_, scale_, world.log());
-    gpu_->take_first_uses();
+namespace {
+
+/// The render settings a scene will have once it runs: those of its last live environment.
+void staged_settings(const std::vector<std::unique_ptr<SceneObject>>& objects, RenderSettings& out) {
+    for (const auto& o : objects) {
+        if (!o->active_self()) continue;
+        for (const auto& c : o->components())
+            if (auto* e = dynamic_cast<Environment*>(c.get()); e && e->enabled()) out = e->settings();
+        staged_settings(o->children(), out);
+    }
 }
 
-void Renderer::gather_scene(World& world, const Scene& scene) {
+std::tuple<std::uint32_t, const Material*, int> warm_key(const PlannedDraw& d) {
+    const int layout = (d.mesh->tangents().empty() ? 0 : 1) | (d.mesh->colors().empty() ? 0 : 2);
+    return {d.variant.key(), d.material, layout};
+}
+
+}  // namespace
+
+bool Renderer::prepare_scene(World& world, Scene& staged, const std::function<bool()>& pause) {
+    if (!drawing()) return true;
+    auto it = std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) { return s.scene == &staged; });
+    if (it == staging_.end()) {
+        // Planned at once: the scene's uploads and the list of what to warm up.
+        Staging s;
+        s.scene = &staged;
+        staged_settings(staged.roots(), s.settings);
+        gather_scene(world, staged, s.settings, false);
+        s.plan = std::make_unique<ViewPlan>();
+        planner_->plan_warm_up(s.settings, *s.plan);
+        staging_.push_back(std::move(s));
+        it = staging_.end() - 1;
+        gpu_->take_first_uses();
+    }
+    Staging& s = *it;
+    const ViewPlan& plan = *s.plan;
+    const std::size_t total = plan.opaque.size() + plan.transparent.size();
+    // A draw at a time (the first one with the shadow and sky passes), and at least one each time.
+    ViewPlan piece;
+    do {
+        if (s.next >= total && s.passes_drawn) break;
+        piece = ViewPlan{};
+        piece.width = piece.height = 1;
+        piece.lights = plan.lights;
+        if (!s.passes_drawn) {
+            piece.shadow = plan.shadow;
+            piece.sky = plan.sky;
+        }
+        if (s.next < total) {
+            const bool opaque = s.next < plan.opaque.size();
+            const PlannedDraw& d = opaque ? plan.opaque[s.next] : plan.transparent[s.next - plan.opaque.size()];
+            (opaque ? piece.opaque : piece.transparent).push_back(d);
+            warmed_.insert(warm_key(d));
+            ++s.next;
+            ++stats_.warm_up_draws;
+        }
+        gpu_->warm_up(piece, s.settings, width_, height_, scale_, world.log());
+        s.passes_drawn = true;
+    } while (!pause());
+    gpu_->take_first_uses();
+    return s.next >= total;
+}
+
+void Renderer::scene_dropped(World& /*world*/, Scene& staged) {
+    std::erase_if(staging_, [&](const Staging& s) { return s.scene == &staged; });
+    std::erase_if(kept_, [&](const auto& k) { return k.first == &staged; });
+    keep_uploads();
+}
+
+void Renderer::scene_loaded(World& world, Scene& scene) {
+    if (!drawing()) return;
+    // Compile, upload now, while the scene loads, rather than at first sight during play; what
+    // the load's preparation drew already is left out.
+    auto it = std::find_if(staging_.begin(), staging_.end(), [&](const Staging& s) { return s.scene == &scene; });
+    const bool staged = it != staging_.end();
+    // The shadow and sky passes were warmed up only as the staging guessed the sky.
+    const bool passes = staged && it->passes_drawn && it->settings.sky == settings_.sky;
+    if (staged) staging_.erase(it);
+    gather_scene(world, scene, settings_, true);
+    ViewPlan warm;
+    planner_->plan_warm_up(settings_, warm);
+    if (staged) {
+        auto done = [&](const PlannedDraw& d) { return warmed_.count(warm_key(d)) > 0; };
+        std::erase_if(warm.opaque, done);
+        std::erase_if(warm.transparent, done);
+        if (passes) {
+            warm.shadow.casters.clear();
+            warm.sky = false;
+        }
+    }
+    if (!staged || !warm.opaque.empty() || !warm.transparent.empty() || !warm.shadow.casters.empty() || warm.sky)
+        gpu_->warm_up(warm, settings_, width_, height_, scale_, world.log());
+    stats_.warm_up_draws += static_cast<int>(warm.opaque.size() + warm.transparent.size());
+    gpu_->take_first_uses();
+    if (staging_.empty()) warmed_.clear();
+}
+
+void Renderer::gather_scene(World& world, const Scene& scene, const RenderSettings& settings, bool with_live) {
     // What draws now and what the scene can switch on later (an object shown by an event, the
     // flashlight turned on), uploaded and kept so while the scene is loaded.
-    std::vector<MeshRenderer*> renderers = renderers_;
-    std::vector<Light*> lights = lights_;
+    std::vector<MeshRenderer*> renderers;
+    std::vector<Light*> lights;
+    if (with_live) {
+        renderers = renderers_;
+        lights = lights_;
+    }
     collect(scene.roots(), renderers, lights);
     planner_->gather(renderers, lights);
-    prepare_uploads(world);
+    prepare_uploads(world, settings);
     Kept kept;
     planner_->for_each_mesh([&](const Mesh& m) { kept.meshes.push_back(m.uid()); });
     auto keep_textures = [&](const Material& m) {
@@ -317,20 +409,20 @@ void Renderer::gather_scene(World& world, const Scene& scene) {
             if (slot.texture) kept.textures.push_back(slot.texture->uid());
     };
     planner_->for_each_material(keep_textures);
-    if (settings_.sky) keep_textures(*settings_.sky);
+    if (settings.sky) keep_textures(*settings.sky);
     std::erase_if(kept_, [&](const auto& k) { return k.first == &scene; });
     kept_.emplace_back(&scene, std::move(kept));
     keep_uploads();
 }
 
-void Renderer::prepare_uploads(World& world) {
+void Renderer::prepare_uploads(World& world, const RenderSettings& settings) {
     planner_->for_each_mesh([&](const Mesh& m) { gpu_->prepare(m, world.log()); });
     auto textures = [&](const Material& m) {
         for (const auto& [name, slot] : m.textures())
             if (slot.texture) gpu_->prepare(*slot.texture);
     };
     planner_->for_each_material(textures);
-    if (settings_.sky) textures(*settings_.sky);
+    if (settings.sky) textures(*settings.sky);
 }
 
 void Renderer::shutdown(World& /*world*/) {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/math.h"
@@ -94,6 +96,9 @@ struct FrameStats {
     /// Programs compiled and meshes or textures uploaded for the first time this frame: 0 in
     /// play, as the scene's load prepares them.
     int first_uses = 0;
+    /// Draws of a scene load's warm-up made this frame: by its preparation, a share of each
+    /// frame while the scene is staged, and what was left of it when the scene is let in.
+    int warm_up_draws = 0;
 };
 
 /// An RGBA8 image, top row first.
@@ -185,6 +190,8 @@ public:
     void render(World& world) override;
     void end_frame(World& world) override;
     void scene_unloading(World& world, Scene& scene) override;
+    bool prepare_scene(World& world, Scene& staged, const std::function<bool()>& pause) override;
+    void scene_dropped(World& world, Scene& staged) override;
     void scene_loaded(World& world, Scene& scene) override;
     void shutdown(World& world) override;
 
@@ -195,7 +202,7 @@ private:
     /// Dynamic resolution: moves the render scale after a frame of `frame_ms`.
     void adapt_scale(double frame_ms);
     /// Uploads (and keeps) the gathered renderers' meshes and their materials' and the sky's textures.
-    void prepare_uploads(World& world);
+    void prepare_uploads(World& world, const RenderSettings& settings);
     /// Quit, fullscreen (F11, Alt+Enter) and screenshot (F12) from one SDL event of the window.
     void window_event(const SDL_Event& e);
 
@@ -213,8 +220,20 @@ private:
     };
     std::vector<std::pair<const Scene*, Kept>> kept_;
     void keep_uploads();
-    /// Gathers the scene's renderers and lights, switched on or not, uploads and keeps their data.
-    void gather_scene(World& world, const Scene& scene);
+    /// Gathers the scene's renderers and lights, switched on or not (with the running scene's
+    /// live ones when `with_live`), uploads and keeps their data.
+    void gather_scene(World& world, const Scene& scene, const RenderSettings& settings, bool with_live);
+    /// A staged scene's warm-up, drawn a piece at a time before the scene is let in. What it drew
+    /// is left out of the warm-up when the scene becomes the running one.
+    struct Staging {
+        const Scene* scene = nullptr;
+        RenderSettings settings;
+        std::unique_ptr<ViewPlan> plan;
+        std::size_t next = 0;      // the next of the plan's draws (opaque, then transparent)
+        bool passes_drawn = false; // the shadow and sky passes
+    };
+    std::vector<Staging> staging_;
+    std::set<std::tuple<std::uint32_t, const Material*, int>> warmed_;  // drawn by a staging, for the scene let in next
     std::unique_ptr<ViewPlan> plan_;
     bool in_frame_ = false;  // the planner holds this frame's renderers and lights
     bool lost_ = false;      // the context was lost: nothing more is drawn

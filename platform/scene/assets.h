@@ -114,6 +114,14 @@ public:
     const nlohmann::json* prefetched_json(const std::filesystem::path& file) const;
     void clear_prefetched();
 
+    /// Work a background load's reader does with each JSON asset file it has read, on its own
+    /// thread (the audio module renders sound recipes into its cache there, so the build on the
+    /// frame loop finds them rendered). It must be safe to run beside the frame loop; whatever
+    /// it throws is left for the load to meet again and report.
+    using ReadAhead = std::function<void(const std::filesystem::path& file, const nlohmann::json& doc)>;
+    void add_read_ahead(ReadAhead fn) { read_aheads_.push_back(std::move(fn)); }
+    const std::vector<ReadAhead>& read_aheads() const { return read_aheads_; }
+
 private:
     std::filesystem::path root_;
     std::map<std::type_index, Loader> loaders_;
@@ -121,6 +129,7 @@ private:
     std::map<std::string, std::shared_ptr<Asset>> cache_;
     std::map<std::filesystem::path, std::vector<unsigned char>> prefetched_;
     std::map<std::filesystem::path, nlohmann::json> prefetched_json_;
+    std::vector<ReadAhead> read_aheads_;
 };
 
 }  // namespace dh

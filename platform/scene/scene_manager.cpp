@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 /// and the files of every asset path the scene data names (JSON assets parsed, and the files
 /// they name in turn). Problems are left for the build on the frame loop to report.
 struct SceneRead {
+    std::vector<AssetLibrary::ReadAhead> read_aheads;
     std::map<fs::path, nlohmann::json> docs;
     std::map<fs::path, std::vector<unsigned char>> files;
     std::atomic<int> files_seen{0};
@@ -52,6 +53,13 @@ void read_asset(SceneRead& read, const AssetLibrary& lib, const std::string& pat
             nlohmann::json doc = parse_json(
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file.string());
             if (depth < 4) read_asset_values(read, lib, doc, seen, depth + 1);
+            for (const auto& ahead : read.read_aheads) {
+                if (read.cancelled.load(std::memory_order_relaxed)) break;
+                try {
+                    ahead(file, doc);
+                } catch (const std::exception&) {
+                }
+            }
             read.docs.emplace(file, std::move(doc));
         }
         read.files.emplace(file, std::move(bytes));
@@ -97,6 +105,7 @@ SceneManager::SceneManager(World& world)
 SceneManager::~SceneManager() {
     // A caller may hold a load past the world: its worker is stopped and waited for, and its
     // staged scene, which belongs to this world, goes now.
+    if (sync_) async_.push_back(std::move(sync_));
     for (auto& a : async_) {
         if (a->read_) a->read_->cancelled = true;
         a->read_.reset();
@@ -206,17 +215,33 @@ void SceneManager::load(std::string_view name) {
     else fail("scene \"" + std::string(name) + "\" is not in the scene list");
 }
 
-std::shared_ptr<SceneLoad> SceneManager::start_async(const SceneEntry& e) {
+std::shared_ptr<SceneLoad> SceneManager::begin(const SceneEntry& e) {
     auto h = std::make_shared<SceneLoad>();
     h->entry_ = e;
     h->read_ = std::make_shared<SceneRead>();
+    h->read_->read_aheads = world_.assets().read_aheads();
     // The worker holds a plain pointer: the read outlives it, since destroying the read first
     // waits for the worker (its future is its last member).
     h->read_->done = std::async(std::launch::async, [read = h->read_.get(), file = e.file, root = data_root_] {
         read_scene(*read, file, root);
     });
+    return h;
+}
+
+std::shared_ptr<SceneLoad> SceneManager::start_async(const SceneEntry& e) {
+    auto h = begin(e);
     async_.push_back(h);
     return h;
+}
+
+void SceneManager::drop(SceneLoad& a) {
+    if (a.read_) a.read_->cancelled = true;
+    a.read_.reset();
+    a.build_.reset();
+    if (a.staged_)
+        for (auto& s : world_.subsystems()) s->scene_dropped(world_, *a.staged_);
+    a.staged_.reset();
+    world_.assets().clear_prefetched();
 }
 
 std::shared_ptr<SceneLoad> SceneManager::load_async(int index) {
@@ -254,7 +279,7 @@ Scene* SceneManager::get_by_name(std::string_view name) const {
 
 bool SceneManager::set_active(Scene* scene) { return scene && scene == active_.get(); }
 
-void SceneManager::advance_read(SceneLoad& a) {
+void SceneManager::advance_read(SceneLoad& a, double budget_ms) {
     AssetLibrary& assets = world_.assets();
     const std::optional<double>& forced = world_.time().forced_frame_time();
     if (a.read_) {
@@ -271,55 +296,67 @@ void SceneManager::advance_read(SceneLoad& a) {
         a.read_.reset();
         a.progress_ = 0.8f;
     }
-    // The build: this frame's share of it, then the rest in the frames after.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(build_ms_);
-    int objects = 1;  // asked before each object after the step's first
+    // This frame's share of the build and then of the services' preparation (compiling and
+    // uploading what the scene draws), the rest in the frames after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(budget_ms);
+    int steps = 1;  // asked before each object after the step's first
     const std::function<bool()> pause = [&] {
-        if (forced) return build_objects_ > 0 && objects++ >= build_objects_;
+        if (forced) return build_objects_ > 0 && steps++ >= build_objects_;
         return std::chrono::steady_clock::now() >= deadline;
     };
     try {
-        if (!a.build_) a.build_ = std::make_shared<SceneBuild>(world_, a.entry_.file, a.entry_.name, a.entry_.index);
-        if (!a.build_->step(pause)) return;
-        a.staged_ = a.build_->take();
+        if (!a.staged_) {
+            if (!a.build_) a.build_ = std::make_shared<SceneBuild>(world_, a.entry_.file, a.entry_.name, a.entry_.index);
+            if (!a.build_->step(pause)) return;
+            a.staged_ = a.build_->take();
+            a.build_.reset();
+            assets.clear_prefetched();
+        }
+        for (auto& s : world_.subsystems())
+            if (!s->prepare_scene(world_, *a.staged_, pause)) return;
         a.progress_ = 0.9f;
         a.stage_ = 1;
+        return;
     } catch (const SceneError& e) {
         a.error_ = e.what();
-        a.done_ = true;
-        fail(a.error_);
     } catch (const std::exception& e) {
         // Whatever a library throws while loading is this file's error, not the frame loop's.
         a.error_ = a.entry_.file.string() + ": " + e.what();
-        a.done_ = true;
-        fail(a.error_);
     }
-    a.build_.reset();
-    assets.clear_prefetched();
+    a.done_ = true;
+    fail(a.error_);
+    drop(a);
 }
 
 void SceneManager::apply_pending() {
-    // Asynchronous loads: stage 0 waits for the worker's read and then builds the scene
-    // (progress 0.9 once built); the activation happens in the first later frame in which it
-    // is allowed.
+    // Asynchronous loads: stage 0 waits for the worker's read, then builds and prepares the
+    // scene (progress 0.9 once done); the activation happens in the first later frame in which
+    // it is allowed.
     std::shared_ptr<SceneLoad> activate;
     for (std::size_t i = 0; i < async_.size(); ++i) {
         auto& a = async_[i];
         if (a->stage_ == 0) {
-            advance_read(*a);
+            advance_read(*a, build_ms_);
         } else if (a->stage_ == 1 && a->allow_) {
             activate = a;
         }
     }
     std::erase_if(async_, [](const auto& a) { return a->done_; });
-    std::optional<SceneEntry> sync = std::exchange(pending_, std::nullopt);
-    if (sync) {
-        try {
-            replace(build(*sync));
-        } catch (const SceneError& e) {
-            fail(e.what());
-        } catch (const std::exception& e) {
-            fail(sync->file.string() + ": " + e.what());
+    // A synchronous load goes the same way with a larger share of each frame (the running
+    // scene's loading screen stays up and moving meanwhile) and replaces the running scene at
+    // the end of the frame in which it is ready. A later ask replaces one under way.
+    if (std::optional<SceneEntry> ask = std::exchange(pending_, std::nullopt)) {
+        if (sync_) drop(*sync_);
+        sync_ = begin(*ask);
+    }
+    if (sync_) {
+        advance_read(*sync_, sync_ms_);
+        if (sync_->done_) {
+            sync_.reset();  // failed, and logged
+        } else if (sync_->stage_ == 1) {
+            std::unique_ptr<Scene> next = std::move(sync_->staged_);
+            sync_.reset();
+            replace(std::move(next));
         }
         return;
     }

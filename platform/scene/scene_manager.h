@@ -1,6 +1,6 @@
 #pragma once
-// The scene list and scene loading: synchronous loads at the end of the frame, asynchronous
-// loads with progress and held activation. Every load replaces the running scene.
+// The scene list and scene loading: synchronous loads, let in as soon as they are ready, and
+// asynchronous loads with progress and held activation. Every load replaces the running scene.
 
 #include <filesystem>
 #include <memory>
@@ -28,9 +28,9 @@ class SceneBuild;
 
 /// A pending asynchronous load. Its scene file and the asset files it names are read and parsed
 /// on a worker thread while frames go on (progress climbs towards 0.8); the scene is then built
-/// on the frame loop from what was read, a share of each frame at a time (progress 0.8 meanwhile;
-/// see SceneManager::set_build_budget). While activation is held, progress stops at exactly
-/// 0.9f once the scene is built; when activation is allowed the scene replaces the running one
+/// on the frame loop from what was read, and the services prepare it, a share of each frame at a
+/// time (progress 0.8 meanwhile; see SceneManager::set_build_budget). While activation is held,
+/// progress stops at exactly 0.9f once the scene is built and prepared; when activation is allowed the scene replaces the running one
 /// at the end of that frame, done becomes true and progress 1. With a forced frame time (tests,
 /// replays) the frame that starts the load waits for the read, so runs repeat exactly. When the
 /// world goes (the window closed) mid-load, the read stops at its next file, the staged scene
@@ -78,8 +78,10 @@ public:
     /// A scene by index ("3"), by list name, by file name under scenes/ ("sandbox") or by path.
     std::optional<SceneEntry> resolve(std::string_view spec) const;
 
-    /// Replaces the running scene at the end of this frame. An unknown index or name, or a bad
-    /// file, is logged and the running scene stays.
+    /// Replaces the running scene: the scene is read, built and prepared (see the build budget)
+    /// while the running one goes on, and replaces it at the end of the frame in which it is
+    /// ready; with a forced frame time and no step budget that is the end of this frame. An
+    /// unknown index or name, or a bad file, is logged and the running scene stays.
     void load(int index);
     void load(std::string_view name);
     std::shared_ptr<SceneLoad> load_async(int index);
@@ -96,13 +98,17 @@ public:
     /// Makes `scene` the active one. Only the running scene can be; returns false otherwise.
     bool set_active(Scene* scene);
 
-    /// How much of a frame a background load's build may take: `milliseconds` of real time (at
-    /// least one object a frame); with a forced frame time (tests, replays) at most `objects`
-    /// objects a frame, 0 for the whole build in one frame, so runs repeat exactly.
-    void set_build_budget(double milliseconds, int objects) {
+    /// How much of a frame a background load's build and preparation may take: `milliseconds`
+    /// of real time (at least one object or piece a frame); with a forced frame time (tests,
+    /// replays) at most `steps` objects or pieces of preparation a frame, 0 for the whole load in
+    /// one frame, so runs repeat exactly. `sync_milliseconds` is the share of a synchronous load.
+    void set_build_budget(double milliseconds, int steps) {
         build_ms_ = milliseconds;
-        build_objects_ = objects;
+        build_objects_ = steps;
     }
+    void set_sync_budget(double sync_milliseconds) { sync_ms_ = sync_milliseconds; }
+    /// A synchronous load is asked for, or being read, built or prepared.
+    bool loading() const { return sync_ != nullptr || pending_.has_value(); }
 
     /// Loads that failed since the start (each logged once); the screen UI shows a notice for each.
     int failures() const { return failures_; }
@@ -114,9 +120,14 @@ public:
 
 private:
     std::unique_ptr<Scene> build(const SceneEntry& entry);
+    /// A load with its worker's read under way.
+    std::shared_ptr<SceneLoad> begin(const SceneEntry& entry);
     std::shared_ptr<SceneLoad> start_async(const SceneEntry& entry);
-    /// Stage 0 of an asynchronous load: the worker's read, then the build, a frame's share at a time.
-    void advance_read(SceneLoad& load);
+    /// Stage 0 of a load: the worker's read, then the build and the services' preparation, a
+    /// frame's share (`budget_ms`) at a time.
+    void advance_read(SceneLoad& load, double budget_ms);
+    /// Stops a load and lets its staged scene go.
+    void drop(SceneLoad& load);
     void fail(const std::string& what);
 
     World& world_;
@@ -126,8 +137,10 @@ private:
     std::unique_ptr<Scene> active_;
     std::optional<SceneEntry> pending_;
     std::vector<std::shared_ptr<SceneLoad>> async_;
+    std::shared_ptr<SceneLoad> sync_;  // a synchronous load under way
     int failures_ = 0;
     double build_ms_ = 2;
+    double sync_ms_ = 40;
     int build_objects_ = 0;
 };
 

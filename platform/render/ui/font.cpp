@@ -63,6 +63,8 @@ std::shared_ptr<Font> Font::default_font() {
     return font;
 }
 
+std::uint64_t Font::faces_made() { return g_face_ids.load() - 1; }
+
 const FontFace& Font::face(int pixel_size) const {
     pixel_size = std::clamp(pixel_size, 4, 256);
     if (auto it = faces_.find(pixel_size); it != faces_.end()) return *it->second;

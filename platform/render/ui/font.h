@@ -91,6 +91,8 @@ public:
     ~Font() override;
     /// The face at a pixel size (clamped to 4..256), made on first use.
     const FontFace& face(int pixel_size) const;
+    /// Faces made by every font of the process so far.
+    static std::uint64_t faces_made();
 
 private:
     struct Data;

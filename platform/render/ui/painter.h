@@ -11,6 +11,8 @@
 namespace dh {
 
 class DrawList;
+class FontFace;
+class Texture;
 struct RenderView;
 
 class UiPainter {
@@ -24,6 +26,14 @@ public:
     void draw(const DrawList& list, int width, int height);
     /// Draws world-space lines as seen from `view` (its viewport, or the whole frame).
     void draw_lines(const std::vector<DebugLine>& lines, const RenderView& view, int width, int height);
+
+    /// Uploads now what draw() would upload when it first shows the image or the face's glyphs,
+    /// and keeps it while `owner` says so (until release(owner)), however long it goes unseen.
+    void prepare(const std::shared_ptr<Texture>& texture, const void* owner);
+    void prepare(const FontFace& face, const void* owner);
+    void release(const void* owner);
+    /// Images and glyph atlases draw() uploaded on first sight since the last call.
+    int take_first_uses();
 
 private:
     struct Gl;

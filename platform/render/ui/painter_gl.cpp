@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include <SDL.h>
 
@@ -77,10 +78,12 @@ struct UiPainter::Gl {
         std::uint64_t version = 0;
         std::uint64_t used = 0;
         std::weak_ptr<Texture> texture;
+        const void* kept_for = nullptr;  // prepared ahead: not let go for going unseen
     };
     std::unordered_map<const Texture*, Cached> textures;
     std::unordered_map<std::uint64_t, Cached> atlases;  // by face id
     std::uint64_t draws = 0;
+    int uploads = 0;  // first sights since take_first_uses()
 
     GLuint texture(const std::shared_ptr<Texture>& t) {
         Cached& c = textures[t.get()];
@@ -91,6 +94,7 @@ struct UiPainter::Gl {
         c.used = draws;
         if (c.id && c.version == t->version()) return c.id;
         if (!c.id) glGenTextures(1, &c.id);
+        ++uploads;
         c.version = t->version();
         c.texture = t;
         glBindTexture(GL_TEXTURE_2D, c.id);
@@ -102,6 +106,7 @@ struct UiPainter::Gl {
         Cached& c = atlases[face.id()];
         c.used = draws;
         if (c.id) return c.id;
+        ++uploads;
         glGenTextures(1, &c.id);
         glBindTexture(GL_TEXTURE_2D, c.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -118,7 +123,7 @@ struct UiPainter::Gl {
     template <class Map>
     void purge(Map& map) {
         for (auto it = map.begin(); it != map.end();) {
-            if (draws - it->second.used > 600) {
+            if (!it->second.kept_for && draws - it->second.used > 600) {
                 glDeleteTextures(1, &it->second.id);
                 it = map.erase(it);
             } else {
@@ -175,6 +180,32 @@ UiPainter::~UiPainter() {
     glDeleteProgram(g.quad_program);
     glDeleteProgram(g.line_program);
 }
+
+void UiPainter::prepare(const std::shared_ptr<Texture>& texture, const void* owner) {
+    if (!texture || texture->width() <= 0) return;
+    Gl& g = *gl_;
+    const int uploads = g.uploads;
+    g.texture(texture);
+    g.uploads = uploads;
+    g.textures[texture.get()].kept_for = owner;
+}
+
+void UiPainter::prepare(const FontFace& face, const void* owner) {
+    Gl& g = *gl_;
+    const int uploads = g.uploads;
+    g.atlas(face);
+    g.uploads = uploads;
+    g.atlases[face.id()].kept_for = owner;
+}
+
+void UiPainter::release(const void* owner) {
+    for (auto& [k, c] : gl_->textures)
+        if (c.kept_for == owner) c.kept_for = nullptr;
+    for (auto& [k, c] : gl_->atlases)
+        if (c.kept_for == owner) c.kept_for = nullptr;
+}
+
+int UiPainter::take_first_uses() { return std::exchange(gl_->uploads, 0); }
 
 void UiPainter::draw(const DrawList& list, int width, int height) {
     Gl& g = *gl_;

@@ -1,17 +1,20 @@
 #include "platform/render/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/input/bindings.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui/caption_view.h"
+#include "platform/render/ui/font.h"
 #include "platform/render/ui/image.h"
 #include "platform/render/ui/painter.h"
 #include "platform/render/ui/pointer_claims.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/text_element.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
 namespace dh {
@@ -387,6 +390,52 @@ void UiSystem::overlay_pass(int width, int height) {
     }
 }
 
+UiPainter* UiSystem::drawing_painter() {
+    Renderer* r = Renderer::of(world_);
+    return r && r->drawing() ? painter() : nullptr;
+}
+
+void UiSystem::prepare_text(const std::shared_ptr<Font>& font, float size, const Scene& scene) {
+    try {
+        const std::shared_ptr<Font> f = font ? font : Font::default_font();
+        const FontFace& face = f->face(static_cast<int>(std::lround(size * layout().scale())));
+        if (UiPainter* p = drawing_painter()) p->prepare(face, &scene);
+    } catch (const std::exception& e) {
+        report(std::string("screen UI: ") + e.what());
+    }
+}
+
+void UiSystem::prepare_image(const std::shared_ptr<Texture>& texture, const Scene& scene) {
+    if (UiPainter* p = texture ? drawing_painter() : nullptr) p->prepare(texture, &scene);
+}
+
+namespace {
+
+void prepare_tree(UiSystem& ui, const Scene& scene, const std::vector<std::unique_ptr<SceneObject>>& objects) {
+    for (const auto& o : objects) {
+        for (const auto& c : o->components()) {
+            if (auto* t = dynamic_cast<TextElement*>(c.get())) ui.prepare_text(t->font, t->size, scene);
+            else if (auto* i = dynamic_cast<ScreenImage*>(c.get())) ui.prepare_image(i->texture, scene);
+            else if (auto* b = dynamic_cast<ScreenControl*>(c.get())) {
+                ui.prepare_image(b->image, scene);
+                if (!b->label.empty()) ui.prepare_text(b->font, b->label_size, scene);
+            }
+        }
+        prepare_tree(ui, scene, o->children());
+    }
+}
+
+}  // namespace
+
+bool UiSystem::prepare_scene(World&, Scene& staged, const std::function<bool()>&) {
+    prepare_tree(*this, staged, staged.roots());
+    return true;
+}
+
+void UiSystem::scene_dropped(World&, Scene& staged) {
+    if (painter_) painter_->release(&staged);
+}
+
 void UiSystem::draw_debug_lines(const RenderView& view, int width, int height) {
     if (lines_.empty() || !world_.app().is_development()) return;
     try {
@@ -425,6 +474,7 @@ void UiSystem::end_gui(World& world) {
 }
 
 void UiSystem::end_frame(World& world) {
+    first_uses_ = painter_ ? painter_->take_first_uses() : 0;
     // Panels the frame's hooks opened or closed.
     settle_focus(nullptr);
     const double now = world.time().real_time();
@@ -446,7 +496,8 @@ ScreenLayout screen_layout(World& world) {
     return {{static_cast<float>(world.app().screen_width()), static_cast<float>(world.app().screen_height())}};
 }
 
-void UiSystem::scene_unloading(World&, Scene&) {
+void UiSystem::scene_unloading(World&, Scene& scene) {
+    if (painter_) painter_->release(&scene);
     overlay_.clear();
     lines_.clear();
     focus_ = {};

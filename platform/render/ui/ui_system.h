@@ -25,7 +25,9 @@
 namespace dh {
 
 class Component;
+class Font;
 class Renderer;
+class Texture;
 class ScreenControl;
 class ScreenImage;
 class TextElement;
@@ -106,12 +108,24 @@ public:
     /// True while a replaced view pass draws the lines itself.
     void set_views_draw_debug_lines(bool on) { views_draw_lines_ = on; }
 
+    /// Makes now the glyphs of `font` at `size` (reference pixels, scaled as elements are) and
+    /// uploads them and `texture`, so that showing them later makes nothing; kept while `scene`
+    /// is loaded. Without a drawing renderer only the glyphs are made.
+    void prepare_text(const std::shared_ptr<Font>& font, float size, const Scene& scene);
+    void prepare_image(const std::shared_ptr<Texture>& texture, const Scene& scene);
+    /// Images and glyph atlases uploaded by the last frame's drawing on their first sight (0 when
+    /// the load prepared what it showed).
+    int first_uses() const { return first_uses_; }
+
+    /// The text, images and controls of a staged scene, switched on or not, prepared.
+    bool prepare_scene(World& world, Scene& staged, const std::function<bool()>& pause) override;
     void poll_input(World& world) override;
     void dispatch_input(World& world) override;
     void begin_gui(World& world) override;
     void end_gui(World& world) override;
     void end_frame(World& world) override;
     void scene_unloading(World& world, Scene& scene) override;
+    void scene_dropped(World& world, Scene& staged) override;
     void shutdown(World& world) override;
 
 private:
@@ -135,6 +149,9 @@ private:
     void remove(Component& c);
     void sort_elements();
     void overlay_pass(int width, int height);
+    /// The painter, when a renderer draws (its context is current then).
+    UiPainter* drawing_painter();
+    int first_uses_ = 0;
     UiPainter* painter();
     void report(const std::string& problem);
 

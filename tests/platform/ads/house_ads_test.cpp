@@ -6,6 +6,8 @@
 
 #include "platform/ads/house_ads.h"
 #include "platform/app/register_all.h"
+#include "platform/render/renderer.h"
+#include "platform/render/ui/font.h"
 #include "platform/render/ui/image.h"
 #include "platform/render/ui/screen_control.h"
 #include "platform/render/ui/ui_system.h"
@@ -161,6 +163,66 @@ TEST(HouseAdsAudio, TheGamesSoundPausesWhileAnInterstitialShowsAndGoesOnAfter) {
     EXPECT_GT(wav_rms(o.audio_out, 0.1, 0.9), 0.05);
     EXPECT_LT(wav_rms(o.audio_out, 1.1, 1.9), 0.001);
     EXPECT_GT(wav_rms(o.audio_out, 2.1, 2.9), 0.05);
+}
+
+/// The banner shown in a drawn scene that was let in by a load (which prepares its screen UI)
+/// or put in place at once (which does not): the picture and glyph atlases the frame of its
+/// first showing uploaded, and the font faces it made.
+struct FirstShow {
+    int uploads = -1;
+    std::uint64_t faces = 0;
+};
+FirstShow banner_first_show(bool through_a_load, int width, int height) {
+    register_all();
+    TempDir dir;
+    std::filesystem::create_directories(dir / "scenes");
+    std::filesystem::create_directories(dir / "assets");
+    std::filesystem::create_directory_symlink(default_data_root() / "assets" / "ads", dir / "assets" / "ads");
+    std::ofstream(dir / "scenes" / "project.json") << R"({"scenes": [
+        {"index": 0, "name": "empty", "file": "empty.json"}, {"index": 1, "name": "play", "file": "play.json"}]})";
+    std::ofstream(dir / "scenes" / "empty.json") << R"({"objects": []})";
+    std::ofstream(dir / "scenes" / "play.json") << R"({"objects": [{"name": "Hint", "components": [
+        {"type": "TextElement", "text": "Walk", "size": 30}]}]})";
+    TestWorld tw;
+    RunOptions o;
+    o.render = true;
+    o.width = width;
+    o.height = height;
+    o.prefs = dir / "prefs.json";
+    o.data = dir.path();
+    install_modules(tw.world(), o);
+    tw->scenes().set_data_root(dir.path());
+    tw->scenes().load_project();
+    EXPECT_TRUE(Renderer::of(tw.world())->drawing());
+    tw->scenes().load_now(*tw->scenes().entry(through_a_load ? 0 : 1));
+    if (through_a_load) tw->scenes().load(1);
+    tw.step(3);
+    EXPECT_EQ(tw->scenes().active_name(), "play");
+    auto& ads = *tw->subsystem<HouseAds>();
+    ads.settings().load_seconds = 0;
+    auto banner = ads.create_banner("unit-b", AdSize::SmartBanner, AdPosition::Bottom);
+    banner->load(AdRequest());
+    tw.step();
+    const std::uint64_t faces = Font::faces_made();
+    banner->show();
+    FirstShow out{0, 0};
+    for (int i = 0; i < 3; ++i) {  // laid out at the end of a frame, drawn in the next
+        tw.step();
+        out.uploads += UiSystem::of(tw.world()).first_uses();
+    }
+    EXPECT_TRUE(tw->find("House banner"));
+    out.faces = Font::faces_made() - faces;
+    return out;
+}
+
+TEST(HouseAdsDrawn, TheBannersPictureAndTextAreMadeAtTheLoadSoItsFirstShowMakesNone) {
+    // Fonts keep their faces for the process: each case on a screen size of its own.
+    const FirstShow unprepared = banner_first_show(false, 320, 180);
+    const FirstShow prepared = banner_first_show(true, 640, 360);
+    EXPECT_EQ(prepared.uploads, 0);
+    EXPECT_EQ(prepared.faces, 0u);
+    EXPECT_GE(unprepared.uploads, 3) << "the picture and two faces' atlases";
+    EXPECT_GE(unprepared.faces, 2u);
 }
 
 TEST_F(HouseAdsTest, SettingsFilesAreCheckedKeyByKey) {

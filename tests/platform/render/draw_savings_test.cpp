@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -209,6 +211,50 @@ TEST_F(DrawSavings, RenderScaleDrawsTheViewSmallerAndScalesItUpToTheFrame) {
     EXPECT_EQ(frame().rgba, full.rgba);
     renderer->set_render_scale(0);
     EXPECT_EQ(renderer->render_scale(), 0.25f);
+}
+
+TEST_F(DrawSavings, ALoadWarmsUpAShareOfEachFrameBeforeTheSceneIsLetIn) {
+    // A scene of several materials and lights, drawn first as a load in one frame does.
+    json scene = shadow_scene();
+    for (int i = 0; i < 6; ++i)
+        scene["objects"].push_back(box("Box " + std::to_string(i), {i - 3.0f, 0, 6},
+                                       {{"kind", i % 2 ? "lit" : "unlit"}, {"colors", {{"_Color", {0.1 * i, 0.5, 0.2, 1}}}}},
+                                       Vec3(0.5f)));
+    scene["objects"].push_back({{"name", "Lamp"}, {"position", {1, 1, 5}}, {"components", {{{"type", "Light"}, {"kind", "point"}}}}});
+    tw.load(scene.dump());
+    const int whole = renderer->stats().warm_up_draws;
+    EXPECT_GT(whole, 8);
+    tw.step(3);
+    const Image in_one_frame = frame();
+
+    // The same scene loaded from its file, one draw of the warm-up a frame.
+    TempDir dir;
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "project.json") << R"({"scenes": [
+        {"index": 0, "name": "empty", "file": "empty.json"}, {"index": 1, "name": "lit", "file": "lit.json"}]})";
+    std::ofstream(dir / "scenes" / "empty.json") << R"({"objects": []})";
+    std::ofstream(dir / "scenes" / "lit.json") << scene.dump();
+    tw->scenes().set_data_root(dir.path());
+    tw->scenes().load_project();
+    tw->scenes().load_now(*tw->scenes().entry(0));
+    tw->scenes().set_build_budget(4, 1);
+    tw->scenes().load(1);
+    int frames = 0, spread = 0;
+    while (tw->scenes().loading() && frames < 200) {
+        tw.step();
+        ++frames;
+        EXPECT_LE(renderer->stats().warm_up_draws, 1) << "frame " << frames;
+        spread += renderer->stats().warm_up_draws;
+    }
+    EXPECT_EQ(tw->scenes().active_name(), "lit");
+    EXPECT_EQ(spread, whole) << "every draw of the one-frame warm-up, a share at a time";
+    EXPECT_GT(frames, whole);
+    // Letting the scene in warmed up nothing more, play compiles and uploads nothing, and the
+    // picture is the one-frame load's.
+    tw.step();
+    EXPECT_EQ(renderer->stats().first_uses, 0);
+    tw.step(2);
+    EXPECT_EQ(frame().rgba, in_one_frame.rgba);
 }
 
 TEST_F(DrawSavings, DynamicResolutionLowersTheScaleWhileFramesAreSlowAndRestoresIt) {

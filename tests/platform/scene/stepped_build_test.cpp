@@ -1,6 +1,8 @@
 // A background load builds its scene a share of a frame at a time: built one object a frame,
 // the scene is the one a single-frame build makes (the same objects in the same order, the same
-// fields and references), and letting it in runs the same hooks and traces the same events.
+// fields and references), and letting it in runs the same hooks and traces the same events. A
+// synchronous load goes the same way while the running scene goes on, and the services prepare
+// a staged scene a piece at a time before it is let in.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/scene.h"
+#include "platform/scene/subsystem.h"
 #include "tests/support/recorder.h"
 #include "tests/support/test_world.h"
 
@@ -105,7 +108,56 @@ protected:
         return out;
     }
 
+    /// Loads "big" with SceneManager::load() and at most `steps` objects a frame (0: all).
+    Built load_sync(int steps) {
+        TestWorld tw;
+        Built out;
+        tw->scenes().set_data_root(dir.path());
+        tw->scenes().load_project();
+        tw->scenes().load_now(*tw->scenes().entry(0));
+        tw->scenes().set_build_budget(4, steps);
+        tw.step();
+        journal().clear();
+        tw->scenes().load(1);
+        do {
+            EXPECT_EQ(tw->scenes().active_name(), "empty");
+            EXPECT_TRUE(journal().empty()) << "no hook runs before the scene is let in";
+            tw.step();
+            ++out.frames_to_build;
+        } while (tw->scenes().loading() && out.frames_to_build < 1000);
+        EXPECT_EQ(tw->scenes().active_name(), "big");
+        for (const auto& root : tw->scene().roots()) out.objects.push_back(describe(*root));
+        out.hooks = journal();
+        return out;
+    }
+
     TempDir dir;
+};
+
+/// A service that prepares a staged scene in `pieces` pieces, asking before each one.
+struct Preparer : Subsystem {
+    int pieces = 10;
+    int done = 0;
+    int frames = 0;  // frames in which it prepared something
+    std::uint64_t last_frame = ~0ull;
+    std::vector<std::string> events;
+
+    bool prepare_scene(World& w, Scene& staged, const std::function<bool()>& pause) override {
+        if (done == 0) events.push_back("prepare " + staged.name());
+        if (w.time().frame() != last_frame) ++frames, last_frame = w.time().frame();
+        while (done < pieces) {
+            if (pause()) return false;
+            ++done;
+        }
+        return true;
+    }
+    void scene_dropped(World&, Scene& staged) override {
+        events.push_back("dropped " + staged.name());
+        done = 0;
+    }
+    void scene_loaded(World&, Scene& scene) override {
+        events.push_back("loaded " + scene.name() + " after " + std::to_string(done) + " pieces");
+    }
 };
 
 TEST_F(SteppedBuild, OneObjectAFrameBuildsTheSceneASingleFrameBuilds) {
@@ -118,6 +170,51 @@ TEST_F(SteppedBuild, OneObjectAFrameBuildsTheSceneASingleFrameBuilds) {
     EXPECT_EQ(stepped.trace, whole.trace);
     EXPECT_FALSE(whole.hooks.empty());
     EXPECT_EQ(whole.objects.size(), 44u);
+}
+
+TEST_F(SteppedBuild, ASynchronousLoadBuildsWhileTheRunningSceneGoesOnThenReplacesIt) {
+    const Built whole = load_sync(0);
+    const Built stepped = load_sync(5);
+    EXPECT_EQ(whole.frames_to_build, 1) << "without a step budget the load is done in the frame it was asked in";
+    EXPECT_GE(stepped.frames_to_build, 44 / 5);
+    EXPECT_EQ(stepped.objects, whole.objects);
+    EXPECT_EQ(stepped.hooks, whole.hooks);
+    EXPECT_EQ(whole.objects.size(), 44u);
+}
+
+TEST_F(SteppedBuild, ServicesPrepareTheStagedSceneAPieceAtATimeBeforeItIsLetIn) {
+    TestWorld tw;
+    auto owned = std::make_unique<Preparer>();
+    Preparer& prep = *owned;
+    tw->add_subsystem(std::move(owned));
+    tw->scenes().set_data_root(dir.path());
+    tw->scenes().load_project();
+    tw->scenes().load_now(*tw->scenes().entry(0));
+    prep.events.clear();
+    tw->scenes().set_build_budget(4, 50);  // the whole build and the first pieces in one frame
+    auto held = tw->scenes().load_async(1);
+    held->set_allow_activation(false);
+    tw.step();
+    EXPECT_LT(held->progress(), 0.9f) << "not built until prepared";
+    tw.step(3);
+    EXPECT_EQ(held->progress(), 0.9f);
+    held->set_allow_activation(true);
+    tw.step();
+    EXPECT_EQ(tw->scenes().active_name(), "big");
+    EXPECT_EQ(prep.events, (std::vector<std::string>{"prepare big", "loaded big after 10 pieces"}));
+
+    // Synchronous: a later ask drops the staged scene under way, and a failed load drops its own.
+    prep.events.clear();
+    prep.done = 0;
+    tw->scenes().set_build_budget(4, 3);
+    tw->scenes().load(0);
+    tw.step();
+    tw->scenes().load(1);  // "empty" is staged and part prepared by now
+    tw.step(200);
+    EXPECT_EQ(tw->scenes().active_name(), "big");
+    EXPECT_EQ(prep.events, (std::vector<std::string>{"prepare empty", "dropped empty", "prepare big",
+                                                     "loaded big after 10 pieces"}));
+    EXPECT_GT(prep.frames, 3) << "three pieces a frame";
 }
 
 TEST_F(SteppedBuild, AFaultHalfWayEndsTheLoadNamingTheFileAndKeepsTheScene) {
@@ -135,6 +232,13 @@ TEST_F(SteppedBuild, AFaultHalfWayEndsTheLoadNamingTheFileAndKeepsTheScene) {
     EXPECT_NE(load->error().find("big.json: /objects/30/components/0: unknown field \"colour\" of Recorder"), std::string::npos)
         << load->error();
     EXPECT_EQ(tw->scenes().active_name(), "empty");
+    // The same load asked synchronously: the running scene stays, the one error line is logged.
+    const int failures = tw->scenes().failures();
+    tw->scenes().load(1);
+    tw.step(20);
+    EXPECT_FALSE(tw->scenes().loading());
+    EXPECT_EQ(tw->scenes().active_name(), "empty");
+    EXPECT_EQ(tw->scenes().failures(), failures + 1);
 }
 
 TEST_F(SteppedBuild, AWorldThatGoesMidBuildTakesTheHalfBuiltSceneWithIt) {
