@@ -14,7 +14,7 @@
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/object.h"
-#include "tests/support/test_world.h"
+#include "tests/platform/render/plan_fixture.h"
 
 namespace dh::test {
 namespace {
@@ -61,19 +61,8 @@ json props() {
                         box("C prop", {9, 0.5f, 0}), box("Yard prop", {16, 0.5f, 0})});
 }
 
-class Cells : public ::testing::Test {
+class Cells : public PlanTest {
 protected:
-    void SetUp() override {
-        register_render_module();
-        install_render_module(tw.world());  // no GPU: planning only
-        renderer = Renderer::of(tw.world());
-        tw->app().set_screen_size(1280, 720);
-    }
-    void load(json objects) {
-        tw.load(json{{"objects", std::move(objects)}}.dump());
-        tw.step();
-    }
-    const ViewPlan& plan() { return renderer->plan_view(renderer->camera_view(*renderer->main_camera())); }
     std::string name_of(const Mat4* model) {
         for (const MeshRenderer* r : renderer->renderers())
             if (model == &r->object().placement().world_matrix()) return r->object().name();
@@ -98,9 +87,6 @@ protected:
         for (auto& o : more) objects.push_back(o);
         return objects;
     }
-
-    TestWorld tw;
-    Renderer* renderer = nullptr;
 };
 
 TEST_F(Cells, ARoomIsPlannedOnlyWhereTheViewSeesIntoItThroughItsOpenings) {

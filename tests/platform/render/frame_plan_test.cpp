@@ -18,7 +18,7 @@
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
 #include "platform/render/vertex_layout.h"
-#include "tests/support/test_world.h"
+#include "tests/platform/render/plan_fixture.h"
 
 namespace dh::test {
 namespace {
@@ -63,19 +63,8 @@ json transparent(float alpha, int order = 10, json more = json::object()) {
 const json kLit = {{"kind", "lit"}};
 const json kUnlit = {{"kind", "unlit"}};
 
-class FramePlan : public ::testing::Test {
+class FramePlan : public PlanTest {
 protected:
-    void SetUp() override {
-        register_render_module();
-        install_render_module(tw.world());  // no GPU: planning only
-        renderer = Renderer::of(tw.world());
-        tw->app().set_screen_size(1280, 720);
-    }
-    void load(json objects) {
-        tw.load(json{{"objects", std::move(objects)}}.dump());
-        tw.step();
-    }
-    const ViewPlan& plan() { return renderer->plan_view(renderer->camera_view(*renderer->main_camera())); }
     /// The names of the lights a draw uses, in the shader's order.
     std::vector<std::string> light_names(const ViewPlan& p, const PlannedDraw& d) {
         std::vector<std::string> out;
@@ -94,9 +83,6 @@ protected:
                     if (r->object().name() == name && d.model == &r->object().placement().world_matrix()) return d;
         throw std::runtime_error("no draw of " + name);
     }
-
-    TestWorld tw;
-    Renderer* renderer = nullptr;
 };
 
 TEST(ShaderVariant, EveryVariantHasItsOwnKeyAndDefinesThatNameItsFeatures) {
