@@ -9,10 +9,12 @@
 namespace dh::frontend {
 
 void pause_menu::on_frame() {
-    const bool paused = core::GameGlobals::of(world()).mainGameState == core::MainGameState::PAUSE;
+    const core::MainGameState state = core::GameGlobals::of(world()).mainGameState;
+    const bool paused = state == core::MainGameState::PAUSE;
     if (paused == paused_) return;
     if (!paused) {
         leave();
+        if (state == core::MainGameState::MAIN) on_resume.run(world());
         return;
     }
     paused_ = true;
@@ -22,6 +24,7 @@ void pause_menu::on_frame() {
     input().set_pointer_locked(false);
     if (UiSystem* ui = UiSystem::find(world())) ui->set_arrow_keys_move_focus(true);
     show(current_prompt());
+    on_pause.run(world());
 }
 
 SceneObject* pause_menu::current_prompt() {
@@ -50,7 +53,10 @@ void pause_menu::show(SceneObject* panel) {
 
 void pause_menu::resume() {
     if (core::GameGlobals::of(world()).mainGame) core::GameGlobals::of(world()).mainGame->resume();
-    if (core::GameGlobals::of(world()).mainGameState != core::MainGameState::PAUSE && paused_) leave();
+    if (core::GameGlobals::of(world()).mainGameState != core::MainGameState::PAUSE && paused_) {
+        leave();
+        if (core::GameGlobals::of(world()).mainGameState == core::MainGameState::MAIN) on_resume.run(world());
+    }
 }
 
 void pause_menu::settings() {
