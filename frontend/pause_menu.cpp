@@ -9,12 +9,10 @@
 namespace dh::frontend {
 
 void pause_menu::on_frame() {
-    const core::MainGameState state = core::GameGlobals::of(world()).mainGameState;
-    const bool paused = state == core::MainGameState::PAUSE;
+    const bool paused = core::GameGlobals::of(world()).mainGameState == core::MainGameState::PAUSE;
     if (paused == paused_) return;
     if (!paused) {
         leave();
-        if (state == core::MainGameState::MAIN) on_resume.run(world());
         return;
     }
     paused_ = true;
@@ -38,6 +36,7 @@ void pause_menu::leave() {
     input().set_pointer_locked(pointer_locked_);
     if (UiSystem* ui = UiSystem::find(world())) ui->set_arrow_keys_move_focus(false);
     show(nullptr);
+    if (core::GameGlobals::of(world()).mainGameState == core::MainGameState::MAIN) on_resume.run(world());
 }
 
 void pause_menu::on_destroy() {
@@ -53,10 +52,7 @@ void pause_menu::show(SceneObject* panel) {
 
 void pause_menu::resume() {
     if (core::GameGlobals::of(world()).mainGame) core::GameGlobals::of(world()).mainGame->resume();
-    if (core::GameGlobals::of(world()).mainGameState != core::MainGameState::PAUSE && paused_) {
-        leave();
-        if (core::GameGlobals::of(world()).mainGameState == core::MainGameState::MAIN) on_resume.run(world());
-    }
+    if (core::GameGlobals::of(world()).mainGameState != core::MainGameState::PAUSE && paused_) leave();
 }
 
 void pause_menu::settings() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Furnishes scenes/house.json with the models of assets/models: the rooms' furniture, pictures on
 the walls, and the trees and bushes of the grounds. Each piece is merged into one mesh (a static
-prop draws as one object). A piece of furniture keeps the box collider it had as a plain box, so
+prop draws as one object), but for the wardrobe, whose right door opens (below). A piece of furniture keeps the box collider it had as a plain box, so
 the bot's routes and the story's volumes meet the same walls as before; the model stands in that
 box on the floor and its own collider box is switched off. A tree keeps its trunk's capsule.
 
