@@ -1,7 +1,8 @@
 // The phone-VR play scenes (scene 2, the house, and scene 5, the descent): the viewer's button (a
 // finger anywhere on the screen) is the only on-screen control, a tap switches the flashlight
-// during play and a hold walks, the pause prompt's way back works with it, and the picture with
-// the flashlight on is dark but readable. routes_test.cpp plays the descent to its game-over screen and back.
+// during play and a hold walks, the pause prompt's way back works with it, the per-eye texts sit
+// on each eye's centre on screens of any aspect, on a desktop the mouse turns the view once, and
+// the picture with the flashlight on is dark but readable. routes_test.cpp plays the descent to its game-over screen and back.
 
 #include <gtest/gtest.h>
 
