@@ -55,6 +55,18 @@ void admob::HideBanner() {
     if (bannerView) bannerView->hide();
 }
 
+void admob::PauseBanner() {
+    if (!bannerView || !bannerView->shown()) return;
+    HideBanner();
+    hidden_for_pause_ = true;
+}
+
+void admob::ResumeBanner() {
+    if (!hidden_for_pause_) return;
+    hidden_for_pause_ = false;
+    ShowBanner();
+}
+
 void admob::ShowInterstitial() {
     if (!interstitial) return;
     if (interstitial->is_loaded()) interstitial->show();

@@ -28,6 +28,10 @@ public:
     AdRequest createAdRequest() const;
     void ShowBanner();
     void HideBanner();
+    /// Hides a banner that shows, for the length of a pause (the pause prompt's `on_pause`).
+    void PauseBanner();
+    /// Shows the banner again if PauseBanner hid it (the pause prompt's `on_resume`).
+    void ResumeBanner();
     /// Shows the interstitial if it reports loaded.
     void ShowInterstitial();
     void checkpapers();
@@ -38,7 +42,11 @@ public:
         operation("RequestBanner", &admob::RequestBanner),     operation("RequestInterstitial", &admob::RequestInterstitial),
         operation("ShowBanner", &admob::ShowBanner),           operation("HideBanner", &admob::HideBanner),
         operation("ShowInterstitial", &admob::ShowInterstitial), operation("checkpapers", &admob::checkpapers),
-        operation("checkvrpapers", &admob::checkvrpapers)};
+        operation("checkvrpapers", &admob::checkvrpapers), operation("PauseBanner", &admob::PauseBanner),
+        operation("ResumeBanner", &admob::ResumeBanner)};
+
+private:
+    bool hidden_for_pause_ = false;
 };
 
 }  // namespace dh::frontend

@@ -22,6 +22,7 @@ void pause_menu::on_frame() {
     input().set_pointer_locked(false);
     if (UiSystem* ui = UiSystem::find(world())) ui->set_arrow_keys_move_focus(true);
     show(current_prompt());
+    on_pause.run(world());
 }
 
 SceneObject* pause_menu::current_prompt() {
@@ -35,6 +36,7 @@ void pause_menu::leave() {
     input().set_pointer_locked(pointer_locked_);
     if (UiSystem* ui = UiSystem::find(world())) ui->set_arrow_keys_move_focus(false);
     show(nullptr);
+    if (core::GameGlobals::of(world()).mainGameState == core::MainGameState::MAIN) on_resume.run(world());
 }
 
 void pause_menu::on_destroy() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Furnishes scenes/house.json with the models of assets/models: the rooms' furniture, pictures on
 the walls, and the trees and bushes of the grounds. Each piece is merged into one mesh (a static
-prop draws as one object). A piece of furniture keeps the box collider it had as a plain box, so
+prop draws as one object), but for the wardrobe, whose right door opens (below). A piece of furniture keeps the box collider it had as a plain box, so
 the bot's routes and the story's volumes meet the same walls as before; the model stands in that
 box on the floor and its own collider box is switched off. A tree keeps its trunk's capsule.
 
@@ -57,6 +57,69 @@ ADDED = [
 ]
 
 
+# The wardrobe opens when the story says so: its right-hand door (the south one, seen from the
+# room) is the story's leaf that activator_room swings, drawn as a copy of the model that shows
+# only that door; the model itself stands unmerged with that door off, and a dark inside shows
+# behind the open leaf. The leaf in the model's axes as the game reads them (x mirrored; see
+# tools/models/wardrobe.py): its centre and size, and the nodes its copy of the model hides.
+WARDROBE = "House/ChainRoom/Props/Wardrobe"
+WARDROBE_LEAF = "House/ChainRoom/Events/activator_room/Door"
+LEAF_CENTRE, LEAF_SIZE = (-0.27, 1.0, 0.315), (0.53, 1.76, 0.03)
+CARCASS_FRONT = 0.3  # the model's z of the carcass's front face, behind the doors
+LEAF_HIDES = ["Wardrobe/Carcass", "Wardrobe/Cornice", "Wardrobe/Plinth", "Wardrobe/DoorL", "Wardrobe/collider_body"]
+
+
+def turn_y(v, deg):
+    """v turned about y as the engine turns it (a turn of +90 takes +z to +x)."""
+    a = math.radians(deg)
+    c, s = math.cos(a), math.sin(a)
+    return (v[0] * c + v[2] * s, v[1], -v[0] * s + v[2] * c)
+
+
+def world_position(h, path):
+    """The world position of an object whose parents neither turn nor scale."""
+    parts = path.split("/")
+    pos = [0.0, 0.0, 0.0]
+    for i in range(1, len(parts) + 1):
+        o = h.find("/".join(parts[:i]))
+        assert "rotation" not in o and "scale" not in o, path
+        pos = [a + b for a, b in zip(pos, o.get("position", [0, 0, 0]))]
+    return pos
+
+
+def wardrobe(h):
+    centre, size, [(model, box, _, turn, scale)] = FURNITURE[WARDROBE]
+    origin = (centre[0], centre[1] - size[1] / 2, centre[2])  # the model stands on the box's floor
+    leaf = [o + d for o, d in zip(origin, turn_y([c * s for c, s in zip(LEAF_CENTRE, scale)], turn))]
+    leaf_size = [abs(v) for v in turn_y([c * s for c, s in zip(LEAF_SIZE, scale)], turn)]
+    shell = h.find(WARDROBE + "/Model")
+    shell["model"] = "models/%s.glb" % model
+    shell["set"] = [{"object": "Wardrobe/" + box, "active": False}, {"object": "Wardrobe/DoorR", "active": False}]
+    # Just before the carcass's front, behind the leaf: the dark hollow the open door shows.
+    front = [o + d for o, d in zip(origin, turn_y((0, 0, CARCASS_FRONT * scale[2] + 0.003), turn))]
+    inside = (front[0], leaf[1], leaf[2])
+    h.child(h.find(WARDROBE), {
+        "name": "Inside", "position": [round(i - c, 4) for i, c in zip(inside, centre)],
+        "scale": [0.004, round(leaf_size[1] - 0.06, 4), round(leaf_size[2] - 0.05, 4)],
+        "components": [{"type": "MeshFilter", "mesh": "box"},
+                       {"type": "MeshRenderer", "material": {"kind": "lit", "colors": {"_Color": [0.03, 0.02, 0.015, 1]}}}]})
+    # The leaf: a box of the door's size that the story's Door swings about its south edge; the
+    # model's copy inside it undoes its scale, axis by axis (the turn is a quarter, so no shear).
+    parent = world_position(h, WARDROBE_LEAF.rsplit("/", 1)[0])
+    door = h.find(WARDROBE_LEAF)
+    door.clear()
+    door.update({
+        "name": "Door", "tag": "", "position": [round(l - p, 4) for l, p in zip(leaf, parent)],
+        "scale": [round(v, 4) for v in leaf_size],
+        "components": [{"type": "BoxCollider"}, {"type": "Door", "HingeSide": "Right", "EndAngle": 90}],
+        "children": [{
+            "name": "Model", "model": "models/%s.glb" % model,
+            "position": [round((o - l) / s, 4) for o, l, s in zip(origin, leaf, leaf_size)],
+            "rotation": [0, turn, 0],
+            "scale": [round(m / s, 4) for m, s in zip(scale, [abs(v) for v in turn_y(leaf_size, -turn)])],
+            "set": [{"object": n, "active": False} for n in LEAF_HIDES]}]})
+
+
 class Terrain:
     """Heights of the grounds' height map, as the terrain draws them (its corner at (-40, -66))."""
 
@@ -95,6 +158,7 @@ def furnish(h):
         corridor["children"].insert(at, {"name": "Props", "children": []})
     for parent, name, m, pos, turn in ADDED:
         h.child(h.find(parent), prop(m, pos, turn, name=name))
+    wardrobe(h)
 
 
 def path_centre(path):

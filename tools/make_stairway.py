@@ -3,11 +3,14 @@
 
 The player, camera, HUD and sounds come from scenes/sandbox.json. Each stair segment turns back
 on itself (one flight down along +z on the right, a landing, one flight down along -z on the
-left), so stacked 3.7 units apart the segments join into one descent. Run from the source folder:
-    python3 tools/make_stairway.py
+left), so stacked 3.7 units apart the segments join into one descent. The file is made only
+here: change this tool and run it from the source folder, never the file by hand.
+    python3 tools/make_stairway.py            # writes scenes/stairway.json
+    python3 tools/make_stairway.py --check    # exits 1 when the file differs from what it writes
 """
 import json
 import math
+import sys
 
 SANDBOX = json.load(open("scenes/sandbox.json"))
 BY_NAME = {o["name"]: o for o in SANDBOX["objects"]}
@@ -122,6 +125,17 @@ def main():
     for c in camera["components"]:
         if c["type"] == "Camera":
             c["background"] = [0.01, 0.008, 0.01, 1]
+    overlays = {o["name"]: o for o in camera["children"]}
+    # The game-over screen ends the game a minute after it shows.
+    overlays["gameOver"]["children"] = [{"name": "Quit Timer", "components": [{"type": "acabar"}]}]
+    # The pause prompt's title, over the pause menu's controls (Pause, below).
+    pause_text = overlays["exitGame"]["components"][0]
+    pause_text.update({"text": "Pausa · Paused", "size": 30})
+    pause_text["offset"] = [0, -310]
+    # A stronger, wider flashlight over a brighter ambient light, so the descent reads under the torch.
+    overlays["playerAmbientLight"]["components"][0]["intensity"] = 1.5
+    torch = overlays["null"]["children"][0]["components"][0]
+    torch.update({"intensity": 6, "spot_angle": 60})
     camera["children"].append(
         {"name": "fader", "active": False, "position": [0, 0, 1], "scale": [4, 2.5, 1],
          "components": [{"type": "MeshFilter", "mesh": "quad"},
@@ -147,7 +161,7 @@ def main():
         box("StairWallLeft", [-2.05, 1.7, RUN / 2 - 0.75], [0.1, 2.8, RUN + 1.5], WALL),
         box("StairWallFar", [0, 1.7, RUN + 1.55], [4.2, 2.8, 0.1], WALL),
         {"name": "HallLamp", "position": [0, 2.7, -8],
-         "components": [{"type": "Light", "kind": "point", "intensity": 1.6, "range": 10, "color": [1, 0.8, 0.55, 1]},
+         "components": [{"type": "Light", "kind": "point", "intensity": 2.4, "range": 10, "color": [1, 0.8, 0.55, 1]},
                         {"type": "flicker/Flashlight", "batteryPower": 0.4}]},
         {"name": "TopSpot", "position": [1.2, 0.05, -1.2]},
     ]}
@@ -184,11 +198,24 @@ def main():
 
     env = {"name": "Environment", "components": [
         {"type": "Environment", "fog": True, "fog_mode": "exp2", "fog_density": 0.08,
-         "fog_color": [0.015, 0.012, 0.015, 1], "ambient": [0.1, 0.085, 0.08, 1]}]}
+         "fog_color": [0.015, 0.012, 0.015, 1], "ambient": [0.15, 0.13, 0.12, 1], "brightness": 1.5}]}
 
     objects = [BY_NAME["Main"], player, camera, sounds, BY_NAME["ShockEffects"], env, hall, stairway,
                figure, scare_light, stair_sounds] + triggers
-    json.dump({"objects": objects}, open("scenes/stairway.json", "w"), indent=1)
+    objects.append({"name": "Pause", "prefab": "prefabs/pause_menu.json"})
+    return json.dumps({"objects": objects}, indent=1, ensure_ascii=False) + "\n"
 
 
-main()
+if __name__ == "__main__":
+    OUT = "scenes/stairway.json"
+    text = main()
+    if sys.argv[1:] == ["--check"]:
+        with open(OUT, encoding="utf-8") as f:
+            if f.read() != text:
+                sys.exit(f"{OUT} differs from what tools/make_stairway.py writes: "
+                         "change the tool, not the file, and run it again")
+    elif sys.argv[1:]:
+        sys.exit("usage: tools/make_stairway.py [--check]")
+    else:
+        with open(OUT, "w", encoding="utf-8") as f:
+            f.write(text)

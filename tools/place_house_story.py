@@ -238,6 +238,7 @@ def place(h):
     h.trigger(act, {"type": "activate_activator", "activator": "./activator", "Door": "./Door", "Source": ".",
                     "sound": clip("door_creak")}, extra=[source()])
     room = "House/ChainRoom/Events/activator_room"
+    # A stand-in leaf: tools/furnish_house.py makes it the wardrobe's own door.
     h.find(room + "/Door").update(door("Door", [3.27, -0.15, -2.5], 1.7, 2.0, along_z=True, hinge="Right"))
     h.find(room + "/Door")["components"][0]["build_frame"] = False
     h.trigger(room, {"type": "activator_room", "Door": "./Door", "Source": ".", "sound": clip("door_creak"),

@@ -1,7 +1,7 @@
 // The pause prompt of the normal play scene (scenes/play.json) through the runner: its controls
 // work with the keyboard, the controller and the mouse, the settings open from it and come back
-// to it, the prompt's own keys stay the game state's, and the game-over screen ends the game a
-// minute after it shows.
+// to it, the prompt's own keys stay the game state's, the advertising banner keeps out of the
+// pause, and the game-over screen ends the game a minute after it shows.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,40 @@ TEST(PausePrompt, AnyOtherKeyResumesAClickOnResumeDoesAndEscapeQuitsAsBefore) {
     EXPECT_EQ(r.states, (std::vector<std::string>{"FADE_IN", "MAIN", "PAUSE", "MAIN", "PAUSE", "MAIN", "PAUSE",
                                                   "MAIN", "PAUSE", "END"}));
     EXPECT_EQ(r.status, 0);
+}
+
+// The advertising banner keeps out of the pause: hidden while the prompt shows, shown again when
+// play resumes, not when the pause ends the game; a pause before its first showing holds that
+// showing (game time) and shows nothing on resuming.
+TEST(PausePrompt, TheBannerHidesWhilePausedAndComesBackOnResuming) {
+    TempDir dir;
+    // Escape and Space before the banner first shows (3 s of game time), then twice after it,
+    // the second pause ending the game.
+    const json timeline = json::array({{{"t", 2.5}, {"press", "escape"}}, {{"t", 2.8}, {"press", "space"}},
+                                       {{"t", 4.0}, {"press", "escape"}}, {{"t", 4.3}, {"press", "space"}},
+                                       {{"t", 4.6}, {"press", "escape"}}, {{"t", 4.9}, {"press", "escape"}}});
+    std::vector<json> trace;
+    ASSERT_EQ(run_timeline(dir, "1", timeline, 6, trace, {"Main:MainGame.debugGameState"}), 0);
+    // Each showing and hiding of the banner with the game state at the end of its frame.
+    std::vector<std::pair<int, std::string>> states, calls;
+    for (const json& e : trace) {
+        if (e["event"] == "watch" && e["value"].is_string()) states.emplace_back(e["frame"].get<int>(), e["value"]);
+        if (e["event"] == "ads" && (e["call"] == "banner.show" || e["call"] == "banner.hide"))
+            calls.emplace_back(e["frame"].get<int>(), e["call"]);
+    }
+    ASSERT_FALSE(states.empty());
+    std::vector<std::string> seen;
+    for (const auto& [frame, call] : calls) {
+        std::string state;
+        for (const auto& [f, s] : states)
+            if (f <= frame) state = s;
+        seen.push_back(call + " in " + state);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"banner.show in MAIN", "banner.hide in PAUSE", "banner.show in MAIN",
+                                              "banner.hide in PAUSE"}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_GE(calls[0].first * 0.02, 3.0 + 0.3 - 0.03) << "the first pause held the first showing by its length";
+    EXPECT_EQ(states.back().second, "END");
 }
 
 TEST(GameOverScreen, EndsTheGameAMinuteAfterItShows) {

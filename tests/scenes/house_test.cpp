@@ -1,6 +1,7 @@
 // The house and its grounds (scenes/house.json, scene 1): the objects the behaviours name are
 // there, the picture is dark but readable, the ending's spiders are in sight, only the front door
-// opens by hand and the stairs begin at the stair hall's floor. The bot's routes through it are in
+// opens by hand, the chain room opens the wardrobe's own door and the stairs begin at the stair
+// hall's floor. The bot's routes through it are in
 // routes_test.cpp.
 
 #include <gtest/gtest.h>
@@ -219,6 +220,48 @@ TEST_F(HouseScene, OnlyTheFrontDoorOpensByHand) {
         EXPECT_EQ(doors[i]->Running || doors[i]->n > 0, c.opens) << c.door;
         tw.run_for(1.5);
     }
+}
+
+// The chain room's trigger opens the wardrobe: the leaf it swings is the wardrobe's own right
+// door, drawn by the wardrobe's model where the model's door would stand, and that door of the
+// model is off, so the opening shows the dark inside and no second door stays shut behind it.
+TEST_F(HouseScene, TheChainRoomOpensTheWardrobesOwnDoor) {
+    load(false);
+    const std::string shell = "House/ChainRoom/Props/Wardrobe/Model/Wardrobe/";
+    SceneObject& leaf = tw.object("House/ChainRoom/Events/activator_room/Door");
+    SceneObject& drawn = tw.object("House/ChainRoom/Events/activator_room/Door/Model/Wardrobe/DoorR/LeafR");
+    SceneObject& own = tw.object(shell + "DoorR/LeafR");
+    EXPECT_FALSE(own.active_in_scene()) << "the model's own door gives way to the story's";
+    for (const char* part : {"Carcass", "Cornice", "Plinth", "DoorL/LeafL", "DoorL/HandleL"})
+        EXPECT_TRUE(tw.object(shell + part).active_in_scene()) << part;
+    for (const char* part : {"Carcass", "Cornice", "Plinth", "DoorL"})
+        EXPECT_FALSE(tw.object("House/ChainRoom/Events/activator_room/Door/Model/Wardrobe/" + std::string(part)).active_in_scene())
+            << "the leaf's copy draws only the door: " << part;
+    EXPECT_TRUE(drawn.active_in_scene());
+    EXPECT_TRUE(tw.object("House/ChainRoom/Events/activator_room/Door/Model/Wardrobe/DoorR/HandleR").active_in_scene());
+    EXPECT_FALSE(leaf.get<MeshRenderer>()) << "the leaf's box draws nothing of its own";
+    EXPECT_EQ(leaf.tag(), "") << "E does not open it";
+
+    // Shut, the copy's door stands exactly where the model's would, the leaf's box around it.
+    const Vec3 shut = drawn.placement().position();
+    EXPECT_LT(glm::length(shut - own.placement().position()), 0.005f);
+    EXPECT_LT(glm::length(shut - leaf.placement().position()), 0.005f);
+    const Vec3 size = leaf.placement().local_scale();
+    EXPECT_NEAR(size.z, 0.53f * 1.5f, 0.01f) << "as wide as one of the wardrobe's doors";
+    EXPECT_NEAR(size.y, 1.76f * 1.02f, 0.01f);
+    EXPECT_LT(size.x, 0.06f);
+    const Vec3 own_face = own.placement().forward();
+
+    tw.run_for(2.2);  // the fade-in
+    tw.get<CharacterBody>("Player").set_position({7.5f, 0.15f, 14});  // into the chain room's trigger
+    tw.run_for(3.0);
+    EXPECT_EQ(tw->prefs().get_int("door_room"), 1);
+    // Open, the door has turned a quarter about its outer (south) edge, out into the room.
+    const Vec3 open = drawn.placement().position();
+    EXPECT_LT(open.x, shut.x - 0.3f) << "it swung out into the room";
+    EXPECT_NEAR(std::abs(glm::dot(drawn.placement().forward(), own_face)), 0.0f, 0.05f) << "a quarter turn";
+    EXPECT_FALSE(own.active_in_scene()) << "nothing shut is left behind it";
+    EXPECT_TRUE(tw.object("House/ChainRoom/Props/Wardrobe/Inside").active_in_scene());
 }
 
 TEST_F(HouseScene, TheGhoulsStepsAreHeardOnTheGroundsAndFadeOutBeforeTheHouse) {

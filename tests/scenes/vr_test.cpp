@@ -1,7 +1,8 @@
 // The phone-VR play scenes (scene 2, the house, and scene 5, the descent): the viewer's button (a
 // finger anywhere on the screen) is the only on-screen control, a tap switches the flashlight
-// during play and a hold walks, the pause prompt's way back works with it, and the picture with
-// the flashlight on is dark but readable. routes_test.cpp plays the descent to its game-over screen and back.
+// during play and a hold walks, the pause prompt's way back works with it, the per-eye texts sit
+// on each eye's centre on screens of any aspect, on a desktop the mouse turns the view once, and
+// the picture with the flashlight on is dark but readable. routes_test.cpp plays the descent to its game-over screen and back.
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,18 @@
 namespace dh::test {
 namespace {
 
-class VrScene : public ::testing::TestWithParam<const char*> {
+class VrFixture : public ::testing::Test {
 protected:
-    void load(bool render) {
-        load_shipped_scene(tw, GetParam(), render, 320, 180);
+    void load(const char* scene, bool render, int width = 320, int height = 180) {
+        tw->app().set_screen_size(width, height);  // headless too: the screen UI is laid out on it
+        load_shipped_scene(tw, scene, render, width, height);
         tw->set_input_feed([this](World& w) {
             w.input().set_pointer_position(pointer_);
             w.input().set_pointer_button(0, down_);
             w.input().set_key(Key::F, f_);
             w.input().set_key(Key::Escape, esc_);
+            w.input().set_axis(Axis::MouseX, look_x_);
+            w.input().set_axis(Axis::MouseY, look_y_);
         });
     }
     /// A tap at a point of the screen (pixels from the bottom left): down for a frame, then up.
@@ -50,6 +54,21 @@ protected:
     TestWorld tw{0.02};
     Vec2 pointer_{0};
     bool down_ = false, f_ = false, esc_ = false;
+    float look_x_ = 0, look_y_ = 0;
+};
+
+class VrScene : public VrFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void load(bool render) { VrFixture::load(GetParam(), render); }
+};
+
+/// A VR scene on a screen of a given size: 16:9, a phone's 19.5:9 and 4:3.
+class VrScreen : public VrFixture, public ::testing::WithParamInterface<std::tuple<const char*, std::pair<int, int>>> {
+protected:
+    void load() {
+        const auto& [scene, size] = GetParam();
+        VrFixture::load(scene, false, size.first, size.second);
+    }
 };
 
 // The viewer's button is the one on-screen control of play: invisible, over the whole screen (a
@@ -159,6 +178,43 @@ TEST_P(VrScene, HoldingTheViewersButtonWalksAheadUntilItComesUp) {
     EXPECT_FALSE(flashlight_on());
 }
 
+/// Where the eyes look: the main camera, turned by the viewer's head when it turns only the eye views.
+Vec3 eyes_forward(TestWorld& tw) {
+    RenderView centre;
+    centre.rotation = tw.object("MainCamera").placement().rotation();
+    return StereoViewer::active(tw.world())->eye_views(centre, 320, 180)[0].rotation * kForward;
+}
+
+float yaw_of(Vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
+float pitch_of(Vec3 v) { return glm::degrees(std::asin(std::clamp(v.y, -1.0f, 1.0f))); }
+
+// On a desktop (no motion sensors) the mouse turns the view once, as in normal mode: the player's
+// body turns and the head pitches, and the eyes look where the body faces, so the keys walk
+// where the player looks; the viewer's head tracking adds no second turn.
+TEST_P(VrScene, WithoutMotionSensorsTheMouseTurnsTheViewOnce) {
+    load(false);
+    tw.run_for(2.3);
+    ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
+    ASSERT_FALSE(StereoViewer::active(tw.world())->using_sensors());
+    const Vec3 body0 = tw.object("Player").placement().forward();
+    const Vec3 view0 = eyes_forward(tw);
+    look_x_ = 0.5f;
+    look_y_ = 0.2f;
+    tw.step(10);
+    look_x_ = look_y_ = 0;
+    tw.step();
+    const Vec3 body1 = tw.object("Player").placement().forward();
+    const Vec3 view1 = eyes_forward(tw);
+    const float body_turn = yaw_of(body1) - yaw_of(body0);
+    ASSERT_GT(std::abs(body_turn), 5.0f) << "the mouse turns the body";
+    EXPECT_NEAR(yaw_of(view1) - yaw_of(view0), body_turn, 0.5f) << "the view turns as far as the body, once";
+    EXPECT_NEAR(yaw_of(view1), yaw_of(body1), 0.5f) << "the eyes look where the body faces";
+    const float pitch = pitch_of(view1) - pitch_of(view0);
+    EXPECT_GT(std::abs(pitch), 1.0f) << "the mouse tilts the view";
+    EXPECT_NEAR(pitch_of(tw.object("Player/Head").placement().forward()), pitch_of(view1), 0.5f)
+        << "the pitch is the head's, once";
+}
+
 TEST_P(VrScene, WithTheFlashlightOnThePictureIsDarkButReadable) {
     load(true);
     Renderer* renderer = Renderer::of(tw.world());
@@ -176,44 +232,46 @@ TEST_P(VrScene, WithTheFlashlightOnThePictureIsDarkButReadable) {
     EXPECT_LE(mean, 90.0);
 }
 
+/// Whether the text at `path` shows inside the left (or right) half of the frame and centred on
+/// it, as a phone-VR viewer's eye sees it: each eye's view is one half, its lens over the half's centre.
+::testing::AssertionResult in_eye(TestWorld& tw, const std::string& path, bool left) {
+    const TextElement& text = tw.get<TextElement>(path);
+    if (!text.object().active_in_scene() || text.color().a <= 0.5f || text.text().empty())
+        return ::testing::AssertionFailure() << path << " does not show";
+    const int width = tw->app().screen_width();
+    const float half = float(width / 2);
+    const float centre = left ? half / 2 : half + float(width - width / 2) / 2;
+    const ScreenRect r = text.rect();
+    if (r.width <= 0 || (left ? r.right() > half : r.x < half))
+        return ::testing::AssertionFailure() << path << " spans x " << r.x << " to " << r.right() << ", the middle at " << half;
+    if (std::abs(r.centre().x - centre) > 1)
+        return ::testing::AssertionFailure() << path << " is centred at x " << r.centre().x << ", its eye's centre at " << centre
+                                             << " (" << width << " wide)";
+    return ::testing::AssertionSuccess();
+}
+
 // In the VR house the flashlight hint names the viewer's button and shows once in each eye, each
-// copy inside its own half of the frame; the single hint across the middle stays hidden.
+// copy centred on its own half of the frame; the single hint across the middle stays hidden.
 TEST(VrHouse, TheFlashlightHintShowsOncePerEyeAndNamesTheViewersButton) {
     TestWorld tw{0.02};
+    tw->app().set_screen_size(320, 180);
     load_shipped_scene(tw, "VR Cardboard", false, 320, 180);
     tw.run_for(4.0);
     ASSERT_TRUE(StereoViewer::active(tw.world()));
-    const float half = float(tw->app().screen_width()) / 2;
     EXPECT_EQ(tw.get<TextElement>("Hints/Flashlight").color().a, 0.0f);
     for (const char* eye : {"Hints/Left Eye", "Hints/Right Eye"}) {
         SCOPED_TRACE(eye);
         const TextElement& text = tw.get<TextElement>(eye);
         EXPECT_GT(text.color().a, 0.5f);
         EXPECT_NE(text.text().find("viewer's button"), std::string::npos) << text.text();
-        const ScreenRect r = text.rect();
-        if (std::string(eye) == "Hints/Left Eye") EXPECT_LE(r.right(), half);
-        else EXPECT_GE(r.x, half);
-        EXPECT_GT(r.width, 0.0f);
+        EXPECT_TRUE(in_eye(tw, eye, std::string(eye) == "Hints/Left Eye"));
     }
 }
 
-/// Whether the text at `path` shows inside the left (or right) half of the frame, as a phone-VR
-/// viewer's eye sees it.
-::testing::AssertionResult in_eye(TestWorld& tw, const std::string& path, bool left) {
-    const TextElement& text = tw.get<TextElement>(path);
-    if (!text.object().active_in_scene() || text.color().a <= 0.5f || text.text().empty())
-        return ::testing::AssertionFailure() << path << " does not show";
-    const float half = float(tw->app().screen_width()) / 2;
-    const ScreenRect r = text.rect();
-    if (r.width <= 0 || (left ? r.right() > half : r.x < half))
-        return ::testing::AssertionFailure() << path << " spans x " << r.x << " to " << r.right() << ", the middle at " << half;
-    return ::testing::AssertionSuccess();
-}
-
-// The pause prompt is drawn once in each eye and says how to go on; the prompt's controls, which
+// The pause prompt is drawn once in each eye, centred on it on any screen, and says how to go on; the prompt's controls, which
 // no viewer can aim at, stay hidden, so a press anywhere is the viewer's button and resumes.
-TEST_P(VrScene, ThePausePromptShowsOncePerEyeAndTheViewersButtonResumes) {
-    load(false);
+TEST_P(VrScreen, ThePausePromptShowsOncePerEyeAndTheViewersButtonResumes) {
+    load();
     tw.run_for(2.3);
     ASSERT_EQ(core::GameGlobals::of(tw.world()).mainGameState, core::MainGameState::MAIN);
     esc_ = true;
@@ -238,8 +296,8 @@ TEST_P(VrScene, ThePausePromptShowsOncePerEyeAndTheViewersButtonResumes) {
 
 // The game-over screen, too, shows once per eye, and the viewer's button (a press anywhere) takes
 // the player back to the menu.
-TEST_P(VrScene, TheGameOverScreenShowsOncePerEyeAndThePressGoesBackToTheMenu) {
-    load(false);
+TEST_P(VrScreen, TheGameOverScreenShowsOncePerEyeAndThePressGoesBackToTheMenu) {
+    load();
     tw.run_for(2.3);
     core::GameGlobals::of(tw.world()).hudDisplay->showGameOver = true;
     core::GameGlobals::of(tw.world()).gameOver = true;
@@ -261,6 +319,15 @@ TEST_P(VrScene, TheGameOverScreenShowsOncePerEyeAndThePressGoesBackToTheMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, VrScene, ::testing::Values("VR Cardboard", "VR Stairway"),
                          [](const auto& info) { return std::string(info.param).substr(3); });
+std::string screen_name(const ::testing::TestParamInfo<VrScreen::ParamType>& info) {
+    const auto& [scene, size] = info.param;
+    return std::string(scene).substr(3) + "_" + std::to_string(size.first) + "x" + std::to_string(size.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, VrScreen,
+                         ::testing::Combine(::testing::Values("VR Cardboard", "VR Stairway"),
+                                            ::testing::Values(std::pair{1280, 720}, std::pair{2340, 1080}, std::pair{1600, 1200})),
+                         screen_name);
 
 }  // namespace
 }  // namespace dh::test

@@ -16,6 +16,8 @@ Vec2 anchor_point(Anchor anchor) {
         case Anchor::Bottom: return {0.5f, 1};
         case Anchor::BottomRight: return {1, 1};
         case Anchor::Stretch: return {0, 0};
+        case Anchor::LeftEye: return {0.25f, 0.5f};
+        case Anchor::RightEye: return {0.75f, 0.5f};
     }
     return {0, 0};
 }
@@ -23,7 +25,9 @@ Vec2 anchor_point(Anchor anchor) {
 ScreenRect anchored_rect(Anchor anchor, Vec2 offset, Vec2 size, Vec2 screen) {
     if (anchor == Anchor::Stretch)
         return {offset.x, offset.y, screen.x - 2 * offset.x, screen.y - 2 * offset.y};
-    Vec2 a = anchor_point(anchor);
+    const Vec2 a = anchor_point(anchor);
+    if (anchor == Anchor::LeftEye || anchor == Anchor::RightEye)
+        return {a.x * screen.x - size.x * 0.5f + offset.x, a.y * (screen.y - size.y) + offset.y, size.x, size.y};
     return {a.x * (screen.x - size.x) + offset.x, a.y * (screen.y - size.y) + offset.y, size.x, size.y};
 }
 

@@ -25,7 +25,9 @@ struct ScreenRect {
 /// Where an element hangs on the screen. The element's own point of the same name sits on the
 /// screen's point (a top-right element has its top-right corner at the screen's top-right
 /// corner), moved by the offset. Stretch fills the screen, inset by the offset on every side.
-enum class Anchor { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight, Stretch };
+/// LeftEye and RightEye centre the element on the centre of the screen's left or right half, each
+/// eye's view in a side-by-side stereo frame, whatever the screen's aspect.
+enum class Anchor { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight, Stretch, LeftEye, RightEye };
 
 template <>
 struct EnumNames<Anchor> {
@@ -33,7 +35,7 @@ struct EnumNames<Anchor> {
         {Anchor::TopLeft, "top_left"},       {Anchor::Top, "top"},       {Anchor::TopRight, "top_right"},
         {Anchor::Left, "left"},              {Anchor::Centre, "centre"}, {Anchor::Right, "right"},
         {Anchor::BottomLeft, "bottom_left"}, {Anchor::Bottom, "bottom"}, {Anchor::BottomRight, "bottom_right"},
-        {Anchor::Stretch, "stretch"}};
+        {Anchor::Stretch, "stretch"},        {Anchor::LeftEye, "left_eye"}, {Anchor::RightEye, "right_eye"}};
 };
 
 /// The anchor's point as fractions of the screen: (0, 0) top left, (1, 1) bottom right.

@@ -21,6 +21,8 @@ TEST(ScreenLayout, AnchorsHangTheElementsMatchingCornerOnTheScreensPoint) {
         {Anchor::Centre, {310, 295, 200, 50}},      {Anchor::Right, {610, 295, 200, 50}},
         {Anchor::BottomLeft, {10, 570, 200, 50}},   {Anchor::Bottom, {310, 570, 200, 50}},
         {Anchor::BottomRight, {610, 570, 200, 50}}, {Anchor::Stretch, {10, 20, 780, 560}},
+        // The eyes' anchors centre the element on the centre of each half.
+        {Anchor::LeftEye, {110, 295, 200, 50}},     {Anchor::RightEye, {510, 295, 200, 50}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(anchored_rect(c.anchor, {10, 20}, {200, 50}, {800, 600}), c.expected)
@@ -146,6 +148,12 @@ TEST(ScreenLayout, ReferencePixelsScaleWithTheScreenHeightAndFitNarrowScreens) {
         // Stretch insets by scaled pixels and still fills the rest of the screen.
         const ScreenRect full = l.place(Anchor::Stretch, {10, 10}, {0, 0});
         EXPECT_FLOAT_EQ(full.right(), c.screen.x - 10 * c.scale);
+        // An eye's element stays centred on its half of the frame, only its offset scaled.
+        for (const auto& [eye, at] : {std::pair{Anchor::LeftEye, 0.25f}, std::pair{Anchor::RightEye, 0.75f}}) {
+            const ScreenRect e = l.place(eye, {0, 30}, {200, 40});
+            EXPECT_FLOAT_EQ(e.centre().x, c.screen.x * at);
+            EXPECT_FLOAT_EQ(e.centre().y, c.screen.y / 2 + 30 * c.scale);
+        }
     }
 }
 
