@@ -486,10 +486,8 @@ public:
         make_current();
         size_targets(width, height, scale);
         FrameStats ignored;
-        // Colour after a depth pass and without one runs under different depth tests.
+        // Every opaque draw in the depth pass too, so that its program meets each vertex layout.
         plan.depth_order = plan.opaque;
-        draw_view(plan, settings, 1, log, ignored);
-        plan.depth_order.clear();
         draw_view(plan, settings, 1, log, ignored);
         shadow_valid_ = false;
     }
@@ -840,10 +838,8 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
 
     // The large opaque draws twice: depth only, nearest draws first, then every opaque draw's
     // colour (see below). The instance buffer holds both orders and the transparent draws.
-    // Without a depth pass the colour goes in the planned order, near to far within each draw.
     const bool depth_pass = !plan.depth_order.empty();
-    if (depth_pass) colour_order_.assign(plan.opaque.rbegin(), plan.opaque.rend());
-    else colour_order_.assign(plan.opaque.begin(), plan.opaque.end());
+    colour_order_.assign(plan.opaque.rbegin(), plan.opaque.rend());
     instance_data_.clear();
     for (const PlannedDraw& d : plan.depth_order) instance_data_.push_back(*d.model);
     for (const PlannedDraw& d : colour_order_) instance_data_.push_back(*d.model);
@@ -991,6 +987,8 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     // passes where a draw is as near as the nearest so far; drawn in the reverse of the planned
     // order the last to pass at the nearest depth is the first planned, so surfaces that meet at
     // equal depth show as they would drawn once in the planned order with a less-than test.
+    // Without a depth pass the colour is drawn so too: each program then meets one depth test,
+    // and the driver keeps one compiled form of it instead of two.
     if (depth_pass) {
         glUseProgram(depth_prog_.id);
         current = nullptr;
@@ -1009,8 +1007,8 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             i = j;
         }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthFunc(GL_LEQUAL);
     }
+    glDepthFunc(GL_LEQUAL);
     draw_run(colour_order_, plan.depth_order.size(), false);
     glDepthFunc(GL_LESS);
 
