@@ -641,6 +641,8 @@ private:
 
     std::unique_ptr<gl::Context> ctx_;
     Program& mesh_program(const ShaderVariant& variant);
+    /// Counts a first use when the draw's state is new to its program.
+    void note_draw_state(const PlannedDraw& d, bool transparent);
 
     std::unordered_map<std::uint32_t, Program> programs_;  // mesh programs by variant
     std::uint64_t view_count_ = 0;
@@ -666,6 +668,7 @@ private:
     std::uint64_t frame_ = 0;
     int first_uses_ = 0;
     std::unordered_set<std::uint64_t> kept_meshes_, kept_textures_;
+    std::unordered_set<std::uint64_t> draw_states_;
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, GpuTexture> textures_;
     std::vector<Mat4> instance_data_;
@@ -682,6 +685,35 @@ Program& GpuImpl::mesh_program(const ShaderVariant& variant) {
     ++first_uses_;
     p.build(kMeshVertex, kMeshFragment, variant.lit ? "lit" : "unlit", variant.defines());
     return p;
+}
+
+void GpuImpl::note_draw_state(const PlannedDraw& d, bool transparent) {
+    // What a software rasteriser's compiled form of a program depends on, besides the program:
+    // the blending and depth test (the opaque colour always draws under one), the vertex
+    // layout, and the format, filtering, wrapping and size class of each map it samples.
+    const Material& m = *d.material;
+    std::uint64_t key = d.variant.key();
+    key |= static_cast<std::uint64_t>((d.mesh->tangents().empty() ? 0 : 1) | (d.mesh->colors().empty() ? 0 : 2)) << 20;
+    if (transparent)
+        key |= (1ull | (m.blend == BlendMode::Additive ? 2ull : 0) | (m.depth_test ? 4ull : 0)) << 22;
+    const std::pair<bool, const char*> maps[] = {{d.variant.textured, "_MainTex"},
+                                                 {d.variant.normal_map, "_BumpMap"},
+                                                 {d.variant.emission_map, "_EmissionMap"},
+                                                 {d.variant.gloss_map, "_MetallicGlossMap"}};
+    int shift = 25;
+    for (const auto& [sampled, name] : maps) {
+        const TextureSlot* slot = sampled ? m.find_texture(name) : nullptr;
+        if (slot && slot->texture) {
+            const Texture& t = *slot->texture;
+            const bool pot = (t.width() & (t.width() - 1)) == 0 && (t.height() & (t.height() - 1)) == 0;
+            const unsigned bits = 1u | (t.srgb ? 2u : 0u) | (t.mipmaps ? 4u : 0u) |
+                                  (t.filter == Texture::Filter::Linear ? 8u : 0u) |
+                                  (t.wrap == Texture::Wrap::Repeat ? 16u : 0u) | (pot ? 32u : 0u);
+            key |= static_cast<std::uint64_t>(bits) << shift;
+        }
+        shift += 6;
+    }
+    if (draw_states_.insert(key).second) ++first_uses_;
 }
 
 GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
@@ -971,6 +1003,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             const PlannedDraw& d = items[i];
             if (const GpuMesh* g = mesh(*d.mesh, log)) {
                 use(d, transparent);
+                note_draw_state(d, transparent);
                 draw_instances(*g, d.submesh, base + i, j - i);
                 ++stats.draw_calls;
                 stats.instances += static_cast<int>(j - i);
