@@ -246,14 +246,17 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
 }
 
 std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings) const {
-    int dir = 0, point = 0, spot = 0;
-    bool shadow = false;
+    int dir = 0, point = 0, spot = 0, shadowing = 0;
     for (const PlannedLight& l : lights_) {
         if (l.type == LightType::Directional) ++dir;
         else if (l.type == LightType::Point) ++point;
-        else if (l.shadow) shadow = true, ++spot;  // a shadowing spot also draws unshadowed when another is nearer
+        else if (l.shadow) ++shadowing;
         else ++spot;
     }
+    // A view shadows with one of its shadowing spots, the nearest; the others it has draw as
+    // plain spots. A lone shadowing spot is never a plain one.
+    const bool shadow = shadowing > 0;
+    spot += std::max(shadowing - 1, 0);
     constexpr int kMax = Renderer::kMaxObjectLights;
     // Directional lights outrank the others for every object, so their count is fixed.
     const int d = std::min(dir, kMax);
@@ -270,7 +273,7 @@ std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings
         for (int bent = v.normal_map ? 1 : 0; bent >= 0; --bent)
             for (int sh = 0; sh <= (shadow ? 1 : 0); ++sh)
                 for (int p = 0; p <= std::min(point, kMax - d - sh); ++p)
-                    for (int s = 0; s <= std::min(spot - sh, kMax - d - sh - p); ++s) {
+                    for (int s = 0; s <= std::min(spot, kMax - d - sh - p); ++s) {
                         v.normal_map = bent == 1;
                         v.point = static_cast<std::uint8_t>(p);
                         v.spot = static_cast<std::uint8_t>(s);

@@ -93,8 +93,9 @@ struct FrameStats {
     int shadow_maps = 0;
     /// Of those, the ones drawn this frame; a map whose light and casters stood still is kept.
     int shadow_redraws = 0;
-    /// Programs compiled and meshes or textures uploaded for the first time this frame: 0 in
-    /// play, as the scene's load prepares them.
+    /// Programs compiled, meshes or textures uploaded and draw states a program met (the
+    /// software rasteriser compiles its own form of a program for each) for the first time this
+    /// frame: 0 in play, as the scene's load prepares them.
     int first_uses = 0;
     /// Draws of a scene load's warm-up made this frame: by its preparation, a share of each
     /// frame while the scene is staged, and what was left of it when the scene is let in.

@@ -486,10 +486,8 @@ public:
         make_current();
         size_targets(width, height, scale);
         FrameStats ignored;
-        // Colour after a depth pass and without one runs under different depth tests.
+        // Every opaque draw in the depth pass too, so that its program meets each vertex layout.
         plan.depth_order = plan.opaque;
-        draw_view(plan, settings, 1, log, ignored);
-        plan.depth_order.clear();
         draw_view(plan, settings, 1, log, ignored);
         shadow_valid_ = false;
     }
@@ -643,6 +641,8 @@ private:
 
     std::unique_ptr<gl::Context> ctx_;
     Program& mesh_program(const ShaderVariant& variant);
+    /// Counts a first use when the draw's state is new to its program.
+    void note_draw_state(const PlannedDraw& d, bool transparent);
 
     std::unordered_map<std::uint32_t, Program> programs_;  // mesh programs by variant
     std::uint64_t view_count_ = 0;
@@ -668,6 +668,7 @@ private:
     std::uint64_t frame_ = 0;
     int first_uses_ = 0;
     std::unordered_set<std::uint64_t> kept_meshes_, kept_textures_;
+    std::unordered_set<std::uint64_t> draw_states_;
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::unordered_map<std::uint64_t, GpuTexture> textures_;
     std::vector<Mat4> instance_data_;
@@ -684,6 +685,35 @@ Program& GpuImpl::mesh_program(const ShaderVariant& variant) {
     ++first_uses_;
     p.build(kMeshVertex, kMeshFragment, variant.lit ? "lit" : "unlit", variant.defines());
     return p;
+}
+
+void GpuImpl::note_draw_state(const PlannedDraw& d, bool transparent) {
+    // What a software rasteriser's compiled form of a program depends on, besides the program:
+    // the blending and depth test (the opaque colour always draws under one), the vertex
+    // layout, and the format, filtering, wrapping and size class of each map it samples.
+    const Material& m = *d.material;
+    std::uint64_t key = d.variant.key();
+    key |= static_cast<std::uint64_t>((d.mesh->tangents().empty() ? 0 : 1) | (d.mesh->colors().empty() ? 0 : 2)) << 20;
+    if (transparent)
+        key |= (1ull | (m.blend == BlendMode::Additive ? 2ull : 0) | (m.depth_test ? 4ull : 0)) << 22;
+    const std::pair<bool, const char*> maps[] = {{d.variant.textured, "_MainTex"},
+                                                 {d.variant.normal_map, "_BumpMap"},
+                                                 {d.variant.emission_map, "_EmissionMap"},
+                                                 {d.variant.gloss_map, "_MetallicGlossMap"}};
+    int shift = 25;
+    for (const auto& [sampled, name] : maps) {
+        const TextureSlot* slot = sampled ? m.find_texture(name) : nullptr;
+        if (slot && slot->texture) {
+            const Texture& t = *slot->texture;
+            const bool pot = (t.width() & (t.width() - 1)) == 0 && (t.height() & (t.height() - 1)) == 0;
+            const unsigned bits = 1u | (t.srgb ? 2u : 0u) | (t.mipmaps ? 4u : 0u) |
+                                  (t.filter == Texture::Filter::Linear ? 8u : 0u) |
+                                  (t.wrap == Texture::Wrap::Repeat ? 16u : 0u) | (pot ? 32u : 0u);
+            key |= static_cast<std::uint64_t>(bits) << shift;
+        }
+        shift += 6;
+    }
+    if (draw_states_.insert(key).second) ++first_uses_;
 }
 
 GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
@@ -840,10 +870,8 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
 
     // The large opaque draws twice: depth only, nearest draws first, then every opaque draw's
     // colour (see below). The instance buffer holds both orders and the transparent draws.
-    // Without a depth pass the colour goes in the planned order, near to far within each draw.
     const bool depth_pass = !plan.depth_order.empty();
-    if (depth_pass) colour_order_.assign(plan.opaque.rbegin(), plan.opaque.rend());
-    else colour_order_.assign(plan.opaque.begin(), plan.opaque.end());
+    colour_order_.assign(plan.opaque.rbegin(), plan.opaque.rend());
     instance_data_.clear();
     for (const PlannedDraw& d : plan.depth_order) instance_data_.push_back(*d.model);
     for (const PlannedDraw& d : colour_order_) instance_data_.push_back(*d.model);
@@ -975,6 +1003,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             const PlannedDraw& d = items[i];
             if (const GpuMesh* g = mesh(*d.mesh, log)) {
                 use(d, transparent);
+                note_draw_state(d, transparent);
                 draw_instances(*g, d.submesh, base + i, j - i);
                 ++stats.draw_calls;
                 stats.instances += static_cast<int>(j - i);
@@ -991,6 +1020,8 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     // passes where a draw is as near as the nearest so far; drawn in the reverse of the planned
     // order the last to pass at the nearest depth is the first planned, so surfaces that meet at
     // equal depth show as they would drawn once in the planned order with a less-than test.
+    // Without a depth pass the colour is drawn so too: each program then meets one depth test,
+    // and the driver keeps one compiled form of it instead of two.
     if (depth_pass) {
         glUseProgram(depth_prog_.id);
         current = nullptr;
@@ -1009,8 +1040,8 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
             i = j;
         }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthFunc(GL_LEQUAL);
     }
+    glDepthFunc(GL_LEQUAL);
     draw_run(colour_order_, plan.depth_order.size(), false);
     glDepthFunc(GL_LESS);
 

@@ -9,6 +9,10 @@
 #include <map>
 #include <set>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/base/data_file.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -392,6 +396,11 @@ void SceneManager::replace(std::unique_ptr<Scene> next) {
     for (const auto& r : active_->roots()) roots.push_back(r.get());
     world_.lifecycle().activate(roots);
     for (auto& s : world_.subsystems()) s->scene_loaded(world_, *active_);
+#if defined(__GLIBC__)
+    // What the old scene and the load's passing work let go goes back to the system: the heap
+    // keeps freed pages resident otherwise, and the next scene's allocations fit elsewhere.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace dh

@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/app/register_all.h"
 #include "platform/app/runner.h"
+#include "platform/base/math.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -24,6 +26,38 @@ inline void load_shipped_scene(TestWorld& tw, const std::string& spec, bool rend
     auto entry = tw->scenes().resolve(spec);
     if (!entry) throw std::runtime_error("no scene \"" + spec + "\" in the scene list");
     tw->scenes().load_now(*entry);
+}
+
+/// A place of the walk through the house (scene 1 and scenes/house.json): where the player
+/// stands, which way it looks, and whether that is indoors.
+struct HousePlace {
+    const char* name;
+    Vec3 at;
+    float yaw;
+    bool indoors;
+};
+
+/// From the grounds through every room of the house, looking into rooms, out of the front door
+/// and back through the final door.
+inline const std::vector<HousePlace>& house_walk() {
+    static const std::vector<HousePlace> places = {
+        {"grounds, towards the house", {0, 0.1f, -20}, 0, false},
+        {"the porch, into the hall", {0, 0.15f, 8}, 0, false},
+        {"hall", {0, 0.15f, 11}, 0, true},
+        {"hall, out of the front door", {0, 0.15f, 14}, 180, true},
+        {"chain room", {4, 0.15f, 13.7f}, 90, true},
+        {"stair hall", {-4, 0.15f, 13.7f}, -90, true},
+        {"hall, towards the stair hall", {2, 0.15f, 13.7f}, -90, true},
+        {"corridor", {0, 0.15f, 19}, 0, true},
+        {"corridor, back to the hall", {0, 0.15f, 30}, 180, true},
+        {"television room", {-2, 0.15f, 20.5f}, -90, true},
+        {"second music-box room", {-2, 0.15f, 29.7f}, -90, true},
+        {"baby's room", {2, 0.15f, 21.7f}, 90, true},
+        {"key's room", {2, 0.15f, 28.7f}, 90, true},
+        {"key's room, back to the corridor", {8, 0.15f, 28.7f}, -90, true},
+        {"beyond the final door", {0, 0.15f, 33}, 0, true},
+        {"beyond, back through the final door", {0, 0.15f, 40}, 180, true}};
+    return places;
 }
 
 }  // namespace dh::test

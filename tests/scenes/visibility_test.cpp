@@ -45,27 +45,10 @@ TEST(RoomVisibility, TheHouseLooksTheSameWithItsRoomsMarkedAndLeavesOutWhatWalls
     press = false;
     tw.step();
 
-    struct View {
-        const char* name;
-        Vec3 at;
-        float yaw;
-        bool indoors;
-    };
     auto& body = tw.get<CharacterBody>("Player");
     auto& look = tw.get<MouseLook>("Player");
     int indoor_unseen = 0;
-    for (const View& v : {View{"grounds, towards the house", {0, 0.1f, -20}, 0, false},
-                          View{"the porch, into the hall", {0, 0.15f, 8}, 0, false},
-                          View{"hall", {0, 0.15f, 11}, 0, true}, View{"hall, out of the front door", {0, 0.15f, 14}, 180, true},
-                          View{"chain room", {4, 0.15f, 13.7f}, 90, true}, View{"stair hall", {-4, 0.15f, 13.7f}, -90, true},
-                          View{"hall, towards the stair hall", {2, 0.15f, 13.7f}, -90, true},
-                          View{"corridor", {0, 0.15f, 19}, 0, true}, View{"corridor, back to the hall", {0, 0.15f, 30}, 180, true},
-                          View{"television room", {-2, 0.15f, 20.5f}, -90, true},
-                          View{"second music-box room", {-2, 0.15f, 29.7f}, -90, true},
-                          View{"baby's room", {2, 0.15f, 21.7f}, 90, true}, View{"key's room", {2, 0.15f, 28.7f}, 90, true},
-                          View{"key's room, back to the corridor", {8, 0.15f, 28.7f}, -90, true},
-                          View{"beyond the final door", {0, 0.15f, 33}, 0, true},
-                          View{"beyond, back through the final door", {0, 0.15f, 40}, 180, true}}) {
+    for (const HousePlace& v : house_walk()) {
         SCOPED_TRACE(v.name);
         body.set_position(v.at);
         look.look(v.yaw, 0);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/render/camera.h"
+#include "platform/render/frame_plan.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
@@ -185,6 +186,38 @@ TEST_F(DrawSavings, TheLoadCompilesAndUploadsWhatPlayDrawsAndNothingShowsOfIt) {
     EXPECT_GE(renderer->stats().first_uses, 1);
     frame();
     EXPECT_EQ(renderer->stats().first_uses, 0);
+}
+
+TEST_F(DrawSavings, DrawsThatMeetAtEqualDepthShowTheFirstPlannedWithOrWithoutADepthPass) {
+    // Two spheres in one place, red and green: as drawn once in the planned order with a
+    // less-than test, the first planned shows where they meet.
+    struct Case {
+        const char* what;
+        float distance, size;
+        bool depth_pass;
+    };
+    for (const Case& c : {Case{"small and far: no depth pass", 6, 1, false}, Case{"near: a depth pass", 2, 1.5f, true}}) {
+        SCOPED_TRACE(c.what);
+        json objects = {{{"name", "MainCamera"},
+                         {"tag", "MainCamera"},
+                         {"components", {{{"type", "Camera"}, {"fov", 60}, {"clear", "color"}, {"background", {0, 0, 0, 1}}}}}}};
+        for (const auto& [name, color] : {std::pair{"Red", json{1, 0, 0, 1}}, std::pair{"Green", json{0, 1, 0, 1}}})
+            objects.push_back({{"name", name},
+                               {"position", {0, 0, c.distance}},
+                               {"scale", {c.size, c.size, c.size}},
+                               {"components",
+                                {{{"type", "MeshFilter"}, {"mesh", "sphere"}},
+                                 {{"type", "MeshRenderer"}, {"material", {{"kind", "unlit"}, {"colors", {{"_Color", color}}}}}}}}});
+        tw.load(json{{"objects", objects}}.dump());
+        const Image img = frame();
+        EXPECT_EQ(renderer->stats().depth_draws > 0, c.depth_pass);
+        const ViewPlan& plan = renderer->plan_view(renderer->camera_view(*renderer->main_camera()));
+        ASSERT_EQ(plan.opaque.size(), 2u);
+        const bool red_first = plan.opaque[0].material->get_color("_Color").r > 0;
+        const auto centre = img.at(kW / 2, kH / 2);
+        EXPECT_EQ(centre[0] > 200, red_first);
+        EXPECT_EQ(centre[1] > 200, !red_first);
+    }
 }
 
 TEST_F(DrawSavings, RenderScaleDrawsTheViewSmallerAndScalesItUpToTheFrame) {

@@ -277,6 +277,46 @@ TEST_F(FramePlan, TheVariantsCompiledAtLoadCoverEveryPlaceAnObjectCanStand) {
     EXPECT_GT(seen, 100);
 }
 
+TEST_F(FramePlan, TheVariantsCompiledAtLoadCountAsPlainSpotsOnlyTheShadowingSpotsAViewDoesNotShadowWith) {
+    // A view shadows with its nearest shadowing spot; any other it has draws as a plain spot.
+    struct Case {
+        int shadowing, plain;
+        /// The most plain spots a draw can take, so the most a compiled variant has.
+        int most_plain;
+    };
+    for (const Case& c : {Case{1, 0, 0}, Case{2, 0, 1}, Case{1, 1, 1}, Case{0, 2, 2}, Case{3, 0, 2}}) {
+        SCOPED_TRACE(std::to_string(c.shadowing) + " shadowing, " + std::to_string(c.plain) + " plain");
+        json objects = {camera(), light("Lamp", "point", {-1, 0, 6}, 1, {{"range", 30}}), shape("Box", {0, 0, 5}, kLit)};
+        for (int i = 0; i < c.shadowing; ++i)
+            objects.push_back(light("Torch " + std::to_string(i), "spot", {0.5f * i, 1, 0}, 1,
+                                    {{"range", 40}, {"shadows", true}, {"spot_angle", 60}}));
+        for (int i = 0; i < c.plain; ++i)
+            objects.push_back(light("Spot " + std::to_string(i), "spot", {1, 2, 4.0f + i}, 1, {{"range", 40}}));
+        load(objects);
+        FramePlanner planner;
+        planner.gather(renderer->renderers(), renderer->lights());
+        const auto compiled = planner.variants(renderer->settings());
+        int most = 0;
+        for (const ShaderVariant& v : compiled) most = std::max<int>(most, v.spot);
+        EXPECT_EQ(most, c.most_plain);
+        // Each shadowing spot the nearest in turn, the box near and far: every draw compiled.
+        int seen_most = 0;
+        for (int near = 0; near < std::max(c.shadowing, 1); ++near)
+            for (float z : {3.0f, 8.0f, 20.0f}) {
+                if (c.shadowing > 0) tw.object("Torch " + std::to_string(near)).placement().set_position({0, 0.5f, -0.5f});
+                tw.object("Box").placement().set_position({0, 0, z});
+                const ViewPlan& p = plan();
+                for (const PlannedDraw& d : p.opaque) {
+                    seen_most = std::max<int>(seen_most, d.variant.spot);
+                    EXPECT_NE(std::find(compiled.begin(), compiled.end(), d.variant), compiled.end())
+                        << d.variant.defines() << " at " << z;
+                }
+                if (c.shadowing > 0) tw.object("Torch " + std::to_string(near)).placement().set_position({0.5f * near, 1, 0});
+            }
+        EXPECT_EQ(seen_most, c.most_plain) << "the most plain spots is met in play";
+    }
+}
+
 TEST_F(FramePlan, OverlaysThatCannotShowAreLeftOut) {
     struct Case {
         const char* what;
