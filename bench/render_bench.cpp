@@ -6,8 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -83,6 +86,35 @@ void BM_RenderHouseGlossy(benchmark::State& state) {
     report(state, b.world);
 }
 BENCHMARK(BM_RenderHouseGlossy)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The house with the opaque draws split at the flashlight's reach and drawn whole, frame by
+/// frame in turn, so that both see the same machine: the medians of each (ms) and their ratio.
+void BM_RenderHouseLightReach(benchmark::State& state) {
+    BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Renderer& renderer = *Renderer::of(b.world);
+    std::vector<double> split, whole;
+    for (auto _ : state) {
+        for (bool on : {true, false}) {
+            renderer.set_light_reach(on);
+            const auto t0 = std::chrono::steady_clock::now();
+            b.world.step(0);
+            (on ? split : whole).push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double s = median(split), w = median(whole);
+    state.counters["split_ms"] = s;
+    state.counters["whole_ms"] = w;
+    state.counters["ratio"] = w > 0 ? s / w : 0;
+    renderer.set_light_reach(true);
+    b.world.step(0);
+    report(state, b.world);
+    state.counters["split_draws"] = renderer.stats().split_draws;
+}
+BENCHMARK(BM_RenderHouseLightReach)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The house through the phone-VR viewer: two eye views sharing one shadow map, and the lens pass.
 void BM_RenderHouseStereo(benchmark::State& state) {
