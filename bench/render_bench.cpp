@@ -88,9 +88,14 @@ void BM_RenderHouseGlossy(benchmark::State& state) {
 BENCHMARK(BM_RenderHouseGlossy)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The house with the opaque draws split at the flashlight's reach and drawn whole, frame by
-/// frame in turn, so that both see the same machine: the medians of each (ms) and their ratio.
+/// frame in turn, so that both see the same machine: the medians of each (ms) and their ratio;
+/// a third argument of 1 looks through the phone-VR viewer.
 void BM_RenderHouseLightReach(benchmark::State& state) {
     BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (state.range(2) == 1) {
+        b.world.create_object("Viewer").add<StereoViewer>();
+        for (int i = 0; i < 10; ++i) b.world.step(0);
+    }
     Renderer& renderer = *Renderer::of(b.world);
     std::vector<double> split, whole;
     for (auto _ : state) {
@@ -114,7 +119,7 @@ void BM_RenderHouseLightReach(benchmark::State& state) {
     report(state, b.world);
     state.counters["split_draws"] = renderer.stats().split_draws;
 }
-BENCHMARK(BM_RenderHouseLightReach)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderHouseLightReach)->Args({640, 360, 0})->Args({1280, 720, 0})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The house through the phone-VR viewer: two eye views sharing one shadow map, and the lens pass.
 void BM_RenderHouseStereo(benchmark::State& state) {
@@ -127,6 +132,17 @@ void BM_RenderHouseStereo(benchmark::State& state) {
     state.counters["shadow_maps"] = Renderer::of(b.world)->stats().shadow_maps;
 }
 BENCHMARK(BM_RenderHouseStereo)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The same two eye views without the lens pass: what the lens costs.
+void BM_RenderHouseStereoWithoutLens(benchmark::State& state) {
+    BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    SceneObject& viewer = b.world.create_object("Viewer");
+    viewer.add<StereoViewer>().distortion = Vec2(0);
+    for (int i = 0; i < 10; ++i) b.world.step(0);
+    for (auto _ : state) b.world.step(0);
+    report(state, b.world);
+}
+BENCHMARK(BM_RenderHouseStereoWithoutLens)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace dh::bench

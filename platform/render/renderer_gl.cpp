@@ -910,13 +910,16 @@ void GpuImpl::draw_opaque_colour(const ViewPlan& plan, int vx, int vy, int vw, i
                           PixelRect{where.x0, in.y0, in.x0, in.y1}, PixelRect{in.x1, in.y0, where.x1, in.y1}};
             // Each more call costs the draw's vertices again (shaded on the main thread by a
             // software rasteriser) and the driver's work per call: worth it only for many pixels.
+            // The pixels saved: what the instances' own rectangles hold of the strips.
             std::size_t strips = 0;
             long long saved = 0;
             for (PixelRect& strip : around) {
                 strip = strip & where;
                 if (strip.empty()) continue;
                 ++strips;
-                saved += static_cast<long long>(strip.x1 - strip.x0) * (strip.y1 - strip.y0);
+                for (std::size_t k = i; k < j; ++k)
+                    if (const PixelRect part = strip & pixels(items[k].screen); !part.empty())
+                        saved += static_cast<long long>(part.x1 - part.x0) * (part.y1 - part.y0);
             }
             const long long cost = static_cast<long long>(in.empty() ? 0 : strips) *
                                    (kSplitPixelsPerCall + kSplitPixelsPerVertex * static_cast<long long>(d.mesh->vertices().size() * (j - i)));
