@@ -359,7 +359,6 @@ constexpr int kShadowSizeSmall = 512;
 constexpr int kShadowSizeLarge = 1024;
 constexpr GLuint kInstanceStride = sizeof(Mat4);
 
-
 class GpuImpl final : public Renderer::Gpu {
     /// A colour texture and a depth buffer to draw into.
     struct Target {
@@ -908,7 +907,7 @@ void GpuImpl::draw_opaque_colour(const ViewPlan& plan, int vx, int vy, int vw, i
             if (!in.empty())
                 around = {PixelRect{where.x0, where.y0, where.x1, in.y0}, PixelRect{where.x0, in.y1, where.x1, where.y1},
                           PixelRect{where.x0, in.y0, in.x0, in.y1}, PixelRect{in.x1, in.y0, where.x1, in.y1}};
-            // Each more call costs the draw's vertices again (shaded on the main thread by a
+            // Each extra call costs the draw's vertices again (shaded on the main thread by a
             // software rasteriser) and the driver's work per call: worth it only for many pixels.
             // The pixels saved: what the instances' own rectangles hold of the strips.
             std::size_t strips = 0;
