@@ -6,8 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -84,6 +87,40 @@ void BM_RenderHouseGlossy(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderHouseGlossy)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The house with the opaque draws split at the flashlight's reach and drawn whole, frame by
+/// frame in turn, so that both see the same machine: the medians of each (ms) and their ratio;
+/// a third argument of 1 looks through the phone-VR viewer.
+void BM_RenderHouseLightReach(benchmark::State& state) {
+    BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (state.range(2) == 1) {
+        b.world.create_object("Viewer").add<StereoViewer>();
+        for (int i = 0; i < 10; ++i) b.world.step(0);
+    }
+    Renderer& renderer = *Renderer::of(b.world);
+    std::vector<double> split, whole;
+    for (auto _ : state) {
+        for (bool on : {true, false}) {
+            renderer.set_light_reach(on);
+            const auto t0 = std::chrono::steady_clock::now();
+            b.world.step(0);
+            (on ? split : whole).push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double s = median(split), w = median(whole);
+    state.counters["split_ms"] = s;
+    state.counters["whole_ms"] = w;
+    state.counters["ratio"] = w > 0 ? s / w : 0;
+    renderer.set_light_reach(true);
+    b.world.step(0);
+    report(state, b.world);
+    state.counters["split_draws"] = renderer.stats().split_draws;
+}
+BENCHMARK(BM_RenderHouseLightReach)->Args({640, 360, 0})->Args({1280, 720, 0})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 /// The house through the phone-VR viewer: two eye views sharing one shadow map, and the lens pass.
 void BM_RenderHouseStereo(benchmark::State& state) {
     BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -95,6 +132,17 @@ void BM_RenderHouseStereo(benchmark::State& state) {
     state.counters["shadow_maps"] = Renderer::of(b.world)->stats().shadow_maps;
 }
 BENCHMARK(BM_RenderHouseStereo)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The same two eye views without the lens pass: what the lens costs.
+void BM_RenderHouseStereoWithoutLens(benchmark::State& state) {
+    BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    SceneObject& viewer = b.world.create_object("Viewer");
+    viewer.add<StereoViewer>().distortion = Vec2(0);
+    for (int i = 0; i < 10; ++i) b.world.step(0);
+    for (auto _ : state) b.world.step(0);
+    report(state, b.world);
+}
+BENCHMARK(BM_RenderHouseStereoWithoutLens)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace dh::bench

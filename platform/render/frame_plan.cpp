@@ -174,6 +174,10 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
             float d = glm::length(out.lights[i].position - view.position);
             if (d < best) best = d, out.shadow.light = static_cast<int>(i);
         }
+    out.shadow_reach = out.shadow.light < 0 || !light_reach_ ? ScreenRect{}
+                                            : spot_reach(out.lights[static_cast<std::size_t>(out.shadow.light)], out.view_proj);
+    const bool split = !out.shadow_reach.whole();
+    const float pixels = static_cast<float>(out.width) * static_cast<float>(out.height);
 
     // The rooms the eye sees into; the near plane's corners reach this far from the eye.
     const float tan_half = std::tan(glm::radians(view.fov) * 0.5f);
@@ -197,6 +201,8 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
         LightSet lights{kNoLight, kNoLight, kNoLight, kNoLight};
         ShaderVariant counts;
         bool lights_chosen = false;
+        ScreenRect screen, lit;
+        bool bounded = false;
         for (std::size_t slot = 0; slot < c.renderer->materials.size(); ++slot) {
             const Material* m = c.renderer->materials[slot].get();
             if (!m) continue;
@@ -218,6 +224,24 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
                 d.variant.spot = counts.spot;
                 d.variant.shadowed_spot = counts.shadowed_spot;
                 d.lights = lights;
+                if (split && counts.shadowed_spot) {
+                    if (!bounded) {
+                        bounded = true;
+                        const Bounds& b = c.mesh->bounds();
+                        const Box3 box = world_box(*c.model, b.center(), b.max - b.min);
+                        screen = screen_bounds(box, out.view_proj);
+                        // Where the cone meets the box (a wall beside the eye is lit only where
+                        // the cone reaches it, away from the eye), unless the box is too small
+                        // on the screen to split.
+                        const ScreenRect both{glm::max(screen.lo, out.shadow_reach.lo), glm::min(screen.hi, out.shadow_reach.hi)};
+                        const Vec2 size = screen.hi - screen.lo;
+                        lit = both.empty() || size.x * size.y * 0.25f * pixels < kSplitPixelsPerCall
+                                  ? both
+                                  : spot_reach(out.lights[static_cast<std::size_t>(out.shadow.light)], out.view_proj, &box);
+                    }
+                    d.screen = screen;
+                    d.lit = lit;
+                }
             }
             if (m->kind() != MaterialKind::Transparent) {
                 out.opaque.push_back(d);
@@ -243,6 +267,185 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
     leave_out_hidden(out);
     plan_depth_pass(out.opaque, out.depth_order);
     plan_shadow(out);
+    if (out.shadow.light < 0) out.shadow_reach = ScreenRect{};
+}
+
+namespace {
+
+using DVec3 = glm::dvec3;
+using DVec4 = glm::dvec4;
+
+/// Planes (inside: dot(xyz, p) + w >= 0), at most kMax.
+struct Planes {
+    static constexpr std::size_t kMax = 16;
+    std::array<DVec4, kMax> p;
+    std::size_t count = 0;
+    void add(DVec4 q) {
+        if (count < kMax) p[count++] = q;
+    }
+};
+
+/// A rectangle of the screen widened by the corners of convex polygons; `behind` once a corner
+/// projects behind the eye (no bound then).
+struct Widen {
+    ScreenRect r = ScreenRect::none();
+    bool behind = false;
+
+    /// Widens by `poly` clipped by `cuts` (which hold the view's near plane).
+    template <std::size_t N>
+    void by(const std::array<DVec3, N>& poly, std::size_t count, const Planes& cuts, const Mat4& view_proj) {
+        constexpr std::size_t kMaxCorners = N + Planes::kMax;
+        std::array<DVec3, kMaxCorners> a, b;
+        std::copy(poly.begin(), poly.begin() + static_cast<std::ptrdiff_t>(count), a.begin());
+        for (std::size_t j = 0; j < cuts.count && count > 0; ++j) {
+            const DVec4& cut = cuts.p[j];
+            auto side = [&](const DVec3& q) { return glm::dot(DVec3(cut), q) + cut.w; };
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < count && kept + 2 <= kMaxCorners; ++k) {
+                const DVec3& u = a[k];
+                const DVec3& v = a[(k + 1) % count];
+                const double su = side(u), sv = side(v);
+                if (su >= 0) b[kept++] = u;
+                if ((su >= 0) != (sv >= 0)) b[kept++] = u + (v - u) * (su / (su - sv));
+            }
+            std::swap(a, b);
+            count = kept;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const Vec4 c = view_proj * Vec4(Vec3(a[k]), 1);
+            if (c.w <= 0) behind = true;
+            const Vec2 q = Vec2(c) / c.w;
+            r.lo = glm::min(r.lo, q);
+            r.hi = glm::max(r.hi, q);
+        }
+    }
+
+    ScreenRect result() const {
+        if (behind) return ScreenRect{};  // not a view in front of the eye: no bound
+        if (r.empty()) return r;
+        return {glm::clamp(r.lo, Vec2(-1), Vec2(1)), glm::clamp(r.hi, Vec2(-1), Vec2(1))};
+    }
+};
+
+/// The plane through a, b and c, inside towards `towards`.
+DVec4 plane_through(DVec3 a, DVec3 b, DVec3 c, DVec3 towards) {
+    DVec3 n = glm::normalize(glm::cross(b - a, c - a));
+    if (glm::dot(n, towards - a) < 0) n = -n;
+    return DVec4(n, -glm::dot(n, a));
+}
+
+/// A world box, grown a little (a surface's fragments take positions a little off its exact
+/// plane): its planes and its faces.
+struct GrownBox {
+    DVec3 lo, hi;
+    explicit GrownBox(const Box3& box) : lo(box.min), hi(box.max) {
+        const DVec3 grow = (hi - lo) * 0.01 + 0.01;
+        lo -= grow;
+        hi += grow;
+    }
+    void add_planes(Planes& planes) const {
+        for (int a = 0; a < 3; ++a) {
+            DVec4 p(0);
+            p[a] = 1;
+            p.w = -lo[a];
+            planes.add(p);
+            p[a] = -1;
+            p.w = hi[a];
+            planes.add(p);
+        }
+    }
+    /// Widens by its six faces clipped by `cuts`.
+    void widen(Widen& w, const Planes& cuts, const Mat4& view_proj) const {
+        for (int a = 0; a < 3; ++a) {
+            const int b = (a + 1) % 3, c = (a + 2) % 3;
+            for (double at : {lo[a], hi[a]}) {
+                std::array<DVec3, 4> face;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    face[k][a] = at;
+                    face[k][b] = k == 1 || k == 2 ? hi[b] : lo[b];
+                    face[k][c] = k >= 2 ? hi[c] : lo[c];
+                }
+                w.by(face, 4, cuts, view_proj);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+ScreenRect spot_reach(const PlannedLight& light, const Mat4& view_proj, const Box3* box) {
+    // What the light reaches (within its range, inside its outer cone) lies in the cone from
+    // its position as deep as its range, around a base disc of radius range x tan(half angle);
+    // an octagonal pyramid around that disc, grown a little for rounding, holds it. The corners
+    // of its part in front of the near plane (and inside the box) lie on its faces clipped by
+    // the near plane and the box, or on the box's faces clipped by it and the near plane.
+    constexpr double kGrow = 1.03;
+    const double cos_half = std::clamp(static_cast<double>(light.cos_outer), -1.0, 1.0);
+    if (cos_half < 0.5) return ScreenRect{};  // wider than 120 degrees: not worth bounding
+    const double tan_half = std::sqrt(1 - cos_half * cos_half) / cos_half;
+    const DVec3 apex = DVec3(light.position);
+    const DVec3 axis = glm::normalize(DVec3(light.direction));
+    const DVec3 side = glm::normalize(glm::cross(axis, std::fabs(axis.y) > 0.9 ? DVec3(1, 0, 0) : DVec3(0, 1, 0)));
+    const DVec3 up = glm::cross(axis, side);
+    const double depth = light.range * kGrow;
+    const double radius = depth * tan_half * kGrow / std::cos(glm::pi<double>() / 8);
+    const DVec3 base = apex + axis * depth;
+    std::array<DVec3, 8> rim;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const double a = glm::pi<double>() / 4 * static_cast<double>(k);
+        rim[k] = base + (side * std::cos(a) + up * std::sin(a)) * radius;
+    }
+    const DVec4 near_plane = DVec4(frustum_planes(view_proj)[4]);
+    Planes cone_cuts;  // what clips the cone's faces
+    cone_cuts.add(near_plane);
+    if (box) GrownBox(*box).add_planes(cone_cuts);
+    Widen w;
+    for (std::size_t k = 0; k < 8; ++k) w.by(std::array<DVec3, 3>{apex, rim[k], rim[(k + 1) % 8]}, 3, cone_cuts, view_proj);
+    w.by(rim, 8, cone_cuts, view_proj);
+    if (box) {
+        Planes box_cuts;
+        box_cuts.add(near_plane);
+        const DVec3 inner = apex + axis * (depth * 0.5);
+        for (std::size_t k = 0; k < 8; ++k) box_cuts.add(plane_through(apex, rim[k], rim[(k + 1) % 8], inner));
+        box_cuts.add(DVec4(-axis, glm::dot(axis, base)));
+        GrownBox(*box).widen(w, box_cuts, view_proj);
+    }
+    return w.result();
+}
+
+ScreenRect screen_bounds(const Box3& box, const Mat4& view_proj) {
+    // Wholly in front of the eye (most boxes): its corners' rectangle.
+    ScreenRect r = ScreenRect::none();
+    bool front = true;
+    for (int k = 0; k < 8 && front; ++k) {
+        const Vec4 c = view_proj * Vec4(k & 1 ? box.max.x : box.min.x, k & 2 ? box.max.y : box.min.y,
+                                        k & 4 ? box.max.z : box.min.z, 1);
+        front = c.z + c.w > 0 && c.w > 0;
+        const Vec2 s = Vec2(c) / c.w;
+        r.lo = glm::min(r.lo, s);
+        r.hi = glm::max(r.hi, s);
+    }
+    if (front) {
+        // Off screen on one side, or grown a little for rounding.
+        if (r.hi.x < -1 || r.hi.y < -1 || r.lo.x > 1 || r.lo.y > 1) return ScreenRect::none();
+        const Vec2 grow = (r.hi - r.lo) * 0.01f + 1e-4f;
+        return {glm::clamp(r.lo - grow, Vec2(-1), Vec2(1)), glm::clamp(r.hi + grow, Vec2(-1), Vec2(1))};
+    }
+    Planes cuts;
+    cuts.add(DVec4(frustum_planes(view_proj)[4]));
+    Widen w;
+    GrownBox(box).widen(w, cuts, view_proj);
+    return w.result();
+}
+
+PlannedDraw without_shadowing_light(const PlannedDraw& d) {
+    PlannedDraw out = d;
+    if (!d.variant.shadowed_spot) return out;
+    out.variant.shadowed_spot = false;
+    // The shader takes the shadowing spot last.
+    const int last = d.variant.light_count() - 1;
+    if (last >= 0) out.lights[static_cast<std::size_t>(last)] = kNoLight;
+    return out;
 }
 
 std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings) const {

@@ -54,6 +54,22 @@ struct ShaderVariant {
     friend bool operator==(const ShaderVariant&, const ShaderVariant&) = default;
 };
 
+/// A rectangle of a view in normalised device coordinates (-1 to 1 across the view); empty when
+/// `lo` lies beyond `hi` on either axis.
+struct ScreenRect {
+    Vec2 lo{-1}, hi{1};
+    bool empty() const { return lo.x > hi.x || lo.y > hi.y; }
+    bool whole() const { return lo.x <= -1 && lo.y <= -1 && hi.x >= 1 && hi.y >= 1; }
+    static ScreenRect none() { return {Vec2(1), Vec2(-1)}; }
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+/// What one more draw call and one more vertex of it cost, in pixels shaded without the
+/// shadowing light instead of with it (the benchmark house on two software-rasteriser threads):
+/// a draw splits at the light's reach only where that saves more.
+constexpr long long kSplitPixelsPerCall = 30000;
+constexpr long long kSplitPixelsPerVertex = 8;
+
 /// A light as the shaders take it, in linear light.
 struct PlannedLight {
     LightType type = LightType::Point;
@@ -80,6 +96,10 @@ struct PlannedDraw {
     float distance = 0;
     float radius = 0;
     const Mat4* model = nullptr;
+    /// Where its bounds fall on the screen, and where the shadowing light can reach on them
+    /// (within `screen`); worked out only for draws with that light while
+    /// `ViewPlan::shadow_reach` leaves part of the view out.
+    ScreenRect screen, lit;
 
     /// True when two draws can share one instanced call.
     bool same_call(const PlannedDraw& o) const {
@@ -112,6 +132,11 @@ struct ViewPlan {
     Mat4 view_matrix{1}, projection{1}, view_proj{1};
     std::vector<PlannedLight> lights;
     ShadowPlan shadow;
+    /// Where the shadowing light can light anything on the screen (its cone up to its range):
+    /// outside it the light adds exactly 0, so an opaque draw lit by it draws there with the
+    /// variant without it and without the shadow lookup, and every pixel comes out the same.
+    /// The whole view when the cone cannot be bounded (too wide) or there is no shadowing light.
+    ScreenRect shadow_reach;
     /// Opaque draws grouped by state into instanced draws, near to far within each; transparent
     /// ones by material order, then far to near.
     std::vector<PlannedDraw> opaque, transparent;
@@ -145,6 +170,10 @@ public:
     /// `frame_height` pixels, into `out` (whose storage is reused).
     void plan(const RenderView& view, int frame_width, int frame_height, const RenderSettings& settings,
               ViewPlan& out) const;
+
+    /// Whether views bound the shadowing light's reach (`ViewPlan::shadow_reach`); off, it is
+    /// the whole view and draws are not split.
+    void set_light_reach(bool on) { light_reach_ = on; }
 
     /// The meshes of the gathered renderers, seen or not.
     template <class F>
@@ -183,6 +212,7 @@ private:
     /// `out` gets the draws of `draws` worth a depth pass, in instanced draws, nearest first.
     void plan_depth_pass(const std::vector<PlannedDraw>& draws, std::vector<PlannedDraw>& out) const;
 
+    bool light_reach_ = true;
     std::vector<Candidate> candidates_;
     std::vector<PlannedLight> lights_;
     CellGraph graph_;
@@ -194,6 +224,16 @@ private:
     };
     mutable std::vector<Group> groups_;
 };
+
+/// Where a spot light reaches on the screen, conservatively (a margin of a few per cent around
+/// its cone up to its range), and with `box` only where it reaches into that world box; the whole
+/// view for a cone too wide to bound, empty where it reaches nothing in view.
+ScreenRect spot_reach(const PlannedLight& light, const Mat4& view_proj, const Box3* box = nullptr);
+/// Where a world box falls on the screen (the part of it in view); empty when none is.
+ScreenRect screen_bounds(const Box3& box, const Mat4& view_proj);
+/// The draw as it draws where the shadowing light (its last light) adds nothing: that light and
+/// its shadow lookup taken out.
+PlannedDraw without_shadowing_light(const PlannedDraw& d);
 
 /// True when the mesh drawn with `model` through `view_proj` covers the whole view: a flat
 /// convex quad of two triangles, in front of the eye, facing it unless `cull` is off.

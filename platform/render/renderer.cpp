@@ -99,6 +99,7 @@ void Renderer::remove_overlay_pass(int id) {
 
 const ViewPlan& Renderer::plan_view(const RenderView& view) {
     if (!in_frame_) planner_->gather(renderers_, lights_, cells_, portals_);
+    planner_->set_light_reach(config_.light_reach);
     planner_->plan(view, width_, height_, settings_, *plan_);
     return *plan_;
 }

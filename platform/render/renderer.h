@@ -57,6 +57,9 @@ struct RenderConfig {
     /// Above 0: dynamic resolution. The render scale drops (to half at most) while frames take
     /// longer than this many milliseconds and climbs back to `render_scale` when they are fast.
     float frame_time_target_ms = 0;
+    /// Opaque draws lit by the shadowing light draw without it where it cannot reach on the
+    /// screen (the same pixels, for less work); false draws them whole (for comparison).
+    bool light_reach = true;
 };
 
 /// One view of the world for the 3D passes, in engine coordinates (y up, forward +z).
@@ -89,6 +92,9 @@ struct FrameStats {
     /// that covers the view).
     int hidden = 0;
     int shadow_casters = 0;
+    /// Draw calls (in draw_calls) of opaque draws lit by the shadowing light made outside its
+    /// reach on the screen, without it.
+    int split_draws = 0;
     /// Shadow maps the frame's views use (one however many views share it).
     int shadow_maps = 0;
     /// Of those, the ones drawn this frame; a map whose light and casters stood still is kept.
@@ -169,6 +175,8 @@ public:
     void set_render_scale(float scale);
     /// Switches dynamic resolution on (a frame-time target in milliseconds) or off (0).
     void set_frame_time_target(float ms) { config_.frame_time_target_ms = ms; }
+    /// Switches the light-reach split of the opaque draws (see RenderConfig::light_reach).
+    void set_light_reach(bool on) { config_.light_reach = on; }
     /// When the first frame was presented (swapped to the window, or finished offscreen); empty
     /// before that.
     std::optional<std::chrono::steady_clock::time_point> first_present() const { return first_present_; }

@@ -638,6 +638,11 @@ private:
     /// the instance buffer.
     void draw_instances(const GpuMesh& g, int submesh, std::size_t first, std::size_t count);
     static void set_cull(CullMode cull);
+    /// The colour of the opaque draws in `colour_order_`, each bound by `use`; draws lit by the
+    /// shadowing light draw without it outside its reach on the screen.
+    template <class Use>
+    void draw_opaque_colour(const ViewPlan& plan, int vx, int vy, int vw, int vh, Use& use, Log& log,
+                            FrameStats& stats);
 
     std::unique_ptr<gl::Context> ctx_;
     Program& mesh_program(const ShaderVariant& variant);
@@ -858,6 +863,118 @@ void GpuImpl::draw_shadow_map(const ShadowPlan& shadow, Log& log, FrameStats& st
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+namespace {
+
+/// Pixels [x0, x1) x [y0, y1) of the views' target.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    PixelRect operator&(const PixelRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+}  // namespace
+
+template <class Use>
+void GpuImpl::draw_opaque_colour(const ViewPlan& plan, int vx, int vy, int vw, int vh, Use& use, Log& log,
+                                 FrameStats& stats) {
+    const PixelRect viewport{vx, vy, vx + vw, vy + vh};
+    // A rectangle of the view with a margin of pixels all round: fragments are shaded at pixel
+    // centres from interpolated positions, a little off the exact projection.
+    auto pixels = [&](const ScreenRect& r) {
+        if (r.empty()) return PixelRect{};
+        constexpr int kMargin = 2;
+        auto at = [](float ndc, int origin, int size) { return static_cast<float>(origin) + (ndc + 1) * 0.5f * static_cast<float>(size); };
+        const PixelRect p{static_cast<int>(std::floor(at(r.lo.x, vx, vw))) - kMargin,
+                          static_cast<int>(std::floor(at(r.lo.y, vy, vh))) - kMargin,
+                          static_cast<int>(std::ceil(at(r.hi.x, vx, vw))) + kMargin,
+                          static_cast<int>(std::ceil(at(r.hi.y, vy, vh))) + kMargin};
+        return p & viewport;
+    };
+    const bool split = !plan.shadow_reach.whole();
+    PixelRect scissor = viewport;
+    auto clip_to = [&](const PixelRect& r) {
+        if (r == scissor) return;
+        scissor = r;
+        glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    };
+
+    const std::vector<PlannedDraw>& items = colour_order_;
+    const std::size_t base = plan.depth_order.size();
+    for (std::size_t i = 0; i < items.size();) {
+        std::size_t j = i + 1;
+        while (j < items.size() && items[i].same_call(items[j])) ++j;
+        const PlannedDraw& d = items[i];
+        const GpuMesh* g = mesh(*d.mesh, log);
+        if (!g) {
+            i = j;
+            continue;
+        }
+        auto draw = [&](const PlannedDraw& as) {
+            use(as, false);
+            note_draw_state(as, false);
+            draw_instances(*g, d.submesh, base + i, j - i);
+            ++stats.draw_calls;
+        };
+        stats.instances += static_cast<int>(j - i);
+        if (!split || !d.variant.shadowed_spot) {
+            clip_to(viewport);
+            draw(d);
+        } else {
+            // Where the light reaches it as planned; around that, without the light.
+            ScreenRect bounds = ScreenRect::none(), lit = ScreenRect::none();
+            for (std::size_t k = i; k < j; ++k) {
+                bounds.lo = glm::min(bounds.lo, items[k].screen.lo);
+                bounds.hi = glm::max(bounds.hi, items[k].screen.hi);
+                if (items[k].lit.empty()) continue;
+                lit.lo = glm::min(lit.lo, items[k].lit.lo);
+                lit.hi = glm::max(lit.hi, items[k].lit.hi);
+            }
+            const PixelRect where = pixels(bounds), in = pixels(lit) & where;
+            // The strips below and above the lit part, and left and right of it.
+            std::array<PixelRect, 4> around{where};
+            if (!in.empty())
+                around = {PixelRect{where.x0, where.y0, where.x1, in.y0}, PixelRect{where.x0, in.y1, where.x1, where.y1},
+                          PixelRect{where.x0, in.y0, in.x0, in.y1}, PixelRect{in.x1, in.y0, where.x1, in.y1}};
+            // Each extra call costs the draw's vertices again (shaded on the main thread by a
+            // software rasteriser) and the driver's work per call: worth it only for many pixels.
+            // The pixels saved: what the instances' own rectangles hold of the strips.
+            std::size_t strips = 0;
+            long long saved = 0;
+            for (PixelRect& strip : around) {
+                strip = strip & where;
+                if (strip.empty()) continue;
+                ++strips;
+                for (std::size_t k = i; k < j; ++k)
+                    if (const PixelRect part = strip & pixels(items[k].screen); !part.empty())
+                        saved += static_cast<long long>(part.x1 - part.x0) * (part.y1 - part.y0);
+            }
+            const long long cost = static_cast<long long>(in.empty() ? 0 : strips) *
+                                   (kSplitPixelsPerCall + kSplitPixelsPerVertex * static_cast<long long>(d.mesh->vertices().size() * (j - i)));
+            if (!in.empty() && saved < cost) {
+                clip_to(viewport);
+                draw(d);
+            } else {
+                if (!in.empty()) {
+                    clip_to(in);
+                    draw(d);
+                }
+                const PlannedDraw unlit = without_shadowing_light(d);
+                for (const PixelRect& strip : around)
+                    if (!strip.empty()) {
+                        clip_to(strip);
+                        draw(unlit);
+                        ++stats.split_draws;
+                    }
+            }
+        }
+        i = j;
+    }
+    clip_to(viewport);
+}
+
 void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, float brightness, Log& log,
                         FrameStats& stats) {
     const RenderView& view = plan.view;
@@ -1042,7 +1159,7 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     glDepthFunc(GL_LEQUAL);
-    draw_run(colour_order_, plan.depth_order.size(), false);
+    draw_opaque_colour(plan, vx, vy, vw, vh, use, log, stats);
     glDepthFunc(GL_LESS);
 
     if (plan.sky) {

@@ -60,4 +60,18 @@ inline const std::vector<HousePlace>& house_walk() {
     return places;
 }
 
+/// The house (scene 1) drawn offscreen at width x height, after its fade-in, with the flashlight
+/// switched on by its key; the frame time is the test world's.
+inline void load_house_with_flashlight(TestWorld& tw, int width, int height) {
+    load_shipped_scene(tw, "house", true, width, height);
+    bool press = false;
+    tw->set_input_feed([&press](World& w) { w.input().set_key(Key::F, press); });
+    tw.run_for(2.3);
+    press = true;
+    tw.step();
+    press = false;
+    tw.step();
+    tw->set_input_feed(nullptr);
+}
+
 }  // namespace dh::test

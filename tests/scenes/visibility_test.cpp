@@ -34,16 +34,9 @@ Pair draw_both_ways(TestWorld& tw, Renderer& renderer, const std::string& visibi
 
 TEST(RoomVisibility, TheHouseLooksTheSameWithItsRoomsMarkedAndLeavesOutWhatWallsHide) {
     TestWorld tw{0.05};
-    load_shipped_scene(tw, "house", true, 320, 180);
+    load_house_with_flashlight(tw, 320, 180);
     Renderer* renderer = Renderer::of(tw.world());
     ASSERT_TRUE(renderer && renderer->drawing());
-    bool press = false;
-    tw->set_input_feed([&](World& w) { w.input().set_key(Key::F, press); });
-    tw.run_for(2.3);  // the fade-in, then the flashlight on
-    press = true;
-    tw.step();
-    press = false;
-    tw.step();
 
     auto& body = tw.get<CharacterBody>("Player");
     auto& look = tw.get<MouseLook>("Player");
