@@ -6,7 +6,7 @@
 namespace dh {
 
 Behaviour::~Behaviour() {
-    if (!routines_.empty()) world().scheduler().drop_routines(*this);
+    if (routines_) world().scheduler().drop_routines(*this);
 }
 
 void Behaviour::invoke(std::string_view name, double delay) {

@@ -49,7 +49,7 @@ private:
         if (period > 0) world().scheduler().call_repeating(*this, op, first, period);
         else world().scheduler().call_later(*this, op, first);
     }
-    std::vector<std::uint32_t> routines_;  // scheduler slots this behaviour owns
+    std::uint32_t routines_ = 0;  // the scheduler slot of its latest routine, the head of its list (0: none)
 };
 
 namespace detail {

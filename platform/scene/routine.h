@@ -26,17 +26,31 @@ struct RoutineId {
 class Routine {
 public:
     struct promise_type {
-        Scheduler* scheduler = nullptr;
-        RoutineId id;
-        std::uint32_t wait_slot = ~0u;  // place in a next-frame list and the list's parity
-        bool running = false;           // being resumed (perhaps under another routine's step)
-        bool stopped = false;           // stopped while running: ends once it suspends
+        // Kept to 8 bytes (the scheduler is the one resuming it): a small routine's frame then
+        // takes no more memory than a bare coroutine's.
+        static constexpr std::uint32_t kStopped = 1u << 31;   // stopped while running: ends once it suspends
+        static constexpr std::uint32_t kReturned = 1u << 30;  // returned or threw: at its final suspend
+        static constexpr std::uint32_t kEnded = kStopped | kReturned;
+        static constexpr std::uint32_t kIdle = ~0u;           // wait_slot: in no next-frame list
+        static constexpr std::uint32_t kRunning = ~0u - 1;    // wait_slot: being resumed
+
+        std::uint32_t slot = 0;          // the scheduler's slot index, with the kEnded bits
+        std::uint32_t wait_slot = kIdle;  // place in a next-frame list and the list's parity, or kIdle/kRunning
+
+        std::uint32_t index() const { return slot & ~kEnded; }
+        bool running() const { return wait_slot == kRunning; }
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() {}
+        void return_void() { slot |= kReturned; }
         void unhandled_exception();  // kept by the scheduler until the step returns
+        // A routine awaits only the scheduler's waits: each marks that the routine has suspended.
+        template <class W>
+            requires W::routine_wait
+        W await_transform(W w) const noexcept {
+            return w;
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -61,17 +75,20 @@ private:
 
 /// The wait kinds a routine can await.
 struct WaitNextFrame {
+    static constexpr bool routine_wait = true;
     bool await_ready() const noexcept { return false; }
     inline void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
 struct WaitSeconds {
+    static constexpr bool routine_wait = true;
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
 struct WaitEndOfFrame {
+    static constexpr bool routine_wait = true;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}

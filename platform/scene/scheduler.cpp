@@ -85,11 +85,13 @@ RoutineId Scheduler::start(Behaviour& owner, Routine routine) {
     Slot& s = slots_[index];
     s.handle = h;
     s.owner = &owner;
+    s.prev = 0;
+    s.next = std::exchange(owner.routines_, index);
+    if (s.next) slots_[s.next].prev = index;
     RoutineId id{index, s.generation};
-    h.promise().scheduler = this;
-    h.promise().id = id;
-    owner.routines_.push_back(index);
+    h.promise().slot = index;
     ++live_routines_;
+    Resuming resuming(this);
     resume_handle(h);
     return id;
 }
@@ -100,51 +102,46 @@ void Scheduler::resume(RoutineId id) {
 
 void Scheduler::resume_handle(Routine::Handle h) {
     auto& p = h.promise();
-    p.running = true;
+    p.wait_slot = Routine::promise_type::kRunning;  // each wait replaces it as the routine suspends
     h.resume();
-    if (h.done() || p.stopped) [[unlikely]]
+    if (p.slot & Routine::promise_type::kEnded) [[unlikely]]
         resumed(h);
-    else
-        p.running = false;
 }
 
 void Scheduler::resumed(Routine::Handle h) {
     auto& p = h.promise();
-    p.running = false;
+    if (p.running()) p.wait_slot = Routine::promise_type::kIdle;  // at its final suspend
     std::exception_ptr error = std::exchange(error_, {});
-    if (p.stopped) {  // it was stopped or its owner dropped while it ran
-        finish(p.id.index);
+    if (p.slot & Routine::promise_type::kStopped) {  // it was stopped or its owner dropped while it ran
+        finish(p.index());
         return;
     }
     if (error)
-        if (Behaviour* owner = slots_[p.id.index].owner)
+        if (Behaviour* owner = slots_[p.index()].owner)
             world_.lifecycle().guard(*owner, "routine", [&] { std::rethrow_exception(error); });
-    finish(p.id.index);
+    finish(p.index());
 }
 
 void Scheduler::finish(std::uint32_t index) {
     Slot& s = slots_[index];
     if (!s.handle) return;
     if (s.owner) {
-        auto& list = s.owner->routines_;
-        if (auto it = std::find(list.begin(), list.end(), index); it != list.end()) {
-            *it = list.back();
-            list.pop_back();
-        }
+        (s.prev ? slots_[s.prev].next : s.owner->routines_) = s.next;
+        if (s.next) slots_[s.next].prev = s.prev;
         s.owner = nullptr;
     }
     auto& p = s.handle.promise();
-    if (p.running) {
-        p.stopped = true;  // destroyed once it has suspended
+    if (p.running()) {
+        p.slot |= Routine::promise_type::kStopped;  // destroyed once it has suspended
         return;
     }
     Routine::Handle h = std::exchange(s.handle, {});
     // A routine waiting for the next frame leaves an empty entry. Its slot may be stale (it
     // has waited otherwise since): the entry is its own only while it holds its handle.
-    if (p.wait_slot != ~0u) {
-        const bool waiting = (p.wait_slot & 1u) == parity_;
+    if (p.wait_slot != Routine::promise_type::kIdle) {
+        const bool waiting = (p.wait_slot & 1u) == (waiting_tag_ & 1u);
         auto& list = waiting ? frame_waiting_ : frame_ready_;
-        const std::size_t count = waiting ? waiting_count_ : ready_count_;
+        const std::size_t count = waiting ? waiting_tag_ >> 1 : ready_count_;
         const std::size_t at = p.wait_slot >> 1;
         if (at < count && list[at] == h) list[at] = {};
     }
@@ -158,22 +155,36 @@ void Scheduler::stop(RoutineId id) {
     if (slot(id)) finish(id.index);
 }
 
-void Scheduler::grow_waiting() { frame_waiting_.resize(std::max<std::size_t>(16, frame_waiting_.size() * 2)); }
-
-void Scheduler::wait_until(RoutineId id, double seconds) {
-    push(timed_, TimedWait{due_in(seconds), next_seq(), id});
+void Scheduler::wait_next_frame_grown(Routine::Handle h) {
+    frame_waiting_.resize(std::max<std::size_t>(16, frame_waiting_.size() * 2));
+    waiting_ = frame_waiting_.data();
+    waiting_full_ = static_cast<std::uint32_t>(frame_waiting_.size() << 1) | (waiting_tag_ & 1u);
+    wait_next_frame(h);
 }
 
-void Scheduler::wait_end_of_frame(RoutineId id) { end_waiting_.push_back(id); }
+RoutineId Scheduler::suspended(Routine::Handle h) {
+    auto& p = h.promise();
+    p.wait_slot = Routine::promise_type::kIdle;
+    return {p.index(), slots_[p.index()].generation};
+}
+
+void Scheduler::wait_until(Routine::Handle h, double seconds) {
+    push(timed_, TimedWait{due_in(seconds), next_seq(), suspended(h)});
+}
+
+void Scheduler::wait_end_of_frame(Routine::Handle h) { end_waiting_.push_back(suspended(h)); }
 
 void Scheduler::begin_frame() {
     frame_ready_.swap(frame_waiting_);
-    ready_count_ = waiting_count_;
-    waiting_count_ = 0;
-    parity_ ^= 1u;
+    ready_count_ = waiting_tag_ >> 1;
+    const std::uint32_t parity = (waiting_tag_ & 1u) ^ 1u;
+    waiting_tag_ = parity;
+    waiting_ = frame_waiting_.data();
+    waiting_full_ = static_cast<std::uint32_t>(frame_waiting_.size() << 1) | parity;
 }
 
 void Scheduler::resume_routines() {
+    Resuming resuming(this);
     // Next-frame waits from earlier frames, in the order they waited, then timed waits that are
     // due.
     Routine::Handle* ready = frame_ready_.data();
@@ -192,6 +203,7 @@ void Scheduler::resume_routines() {
 }
 
 void Scheduler::resume_end_of_frame() {
+    Resuming resuming(this);
     end_ready_.swap(end_waiting_);
     end_waiting_.clear();
     for (std::size_t i = 0; i < end_ready_.size(); ++i) resume(end_ready_[i]);
@@ -199,7 +211,7 @@ void Scheduler::resume_end_of_frame() {
 }
 
 void Scheduler::drop_routines(Behaviour& owner) {
-    while (!owner.routines_.empty()) finish(owner.routines_.back());
+    while (owner.routines_) finish(owner.routines_);
 }
 
 void Scheduler::clear() {
@@ -208,16 +220,18 @@ void Scheduler::clear() {
     calls_.clear();
     repeating_.clear();
     timed_.clear();
-    waiting_count_ = ready_count_ = 0;
+    waiting_tag_ &= 1u;
+    ready_count_ = 0;
     end_waiting_.clear();
     end_ready_.clear();
 }
 
-void Routine::promise_type::unhandled_exception() { scheduler->routine_failed(std::current_exception()); }
-
-void WaitSeconds::await_suspend(Routine::Handle h) const { h.promise().scheduler->wait_until(h.promise().id, seconds); }
-void WaitEndOfFrame::await_suspend(Routine::Handle h) const {
-    h.promise().scheduler->wait_end_of_frame(h.promise().id);
+void Routine::promise_type::unhandled_exception() {
+    slot |= kReturned;
+    Scheduler::current().routine_failed(std::current_exception());
 }
+
+void WaitSeconds::await_suspend(Routine::Handle h) const { Scheduler::current().wait_until(h, seconds); }
+void WaitEndOfFrame::await_suspend(Routine::Handle h) const { Scheduler::current().wait_end_of_frame(h); }
 
 }  // namespace dh

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -46,13 +47,17 @@ public:
 
     // Waits, called by the awaiters.
     void wait_next_frame(Routine::Handle h) {
-        if (waiting_count_ == frame_waiting_.size()) [[unlikely]]
-            grow_waiting();
-        h.promise().wait_slot = static_cast<std::uint32_t>(waiting_count_ << 1) | parity_;
-        frame_waiting_[waiting_count_++] = h;
+        const std::uint32_t tag = waiting_tag_;
+        if (tag == waiting_full_) [[unlikely]]
+            return wait_next_frame_grown(h);  // a tail call: the fast path keeps nothing across it
+        h.promise().wait_slot = tag;
+        waiting_[tag >> 1] = h;
+        waiting_tag_ = tag + 2;
     }
-    void wait_until(RoutineId id, double seconds_from_now);
-    void wait_end_of_frame(RoutineId id);
+    void wait_until(Routine::Handle h, double seconds_from_now);
+    void wait_end_of_frame(Routine::Handle h);
+    /// The scheduler resuming routines on this thread (the waits reach it so).
+    static Scheduler& current() { return *current_; }
     /// A routine's step ended in an exception (reported when the step returns).
     void routine_failed(std::exception_ptr e) { error_ = std::move(e); }
 
@@ -91,8 +96,9 @@ private:
     };
     struct Slot {
         Routine::Handle handle;
-        std::uint32_t generation = 1;
         Behaviour* owner = nullptr;
+        std::uint32_t generation = 1;
+        std::uint32_t prev = 0, next = 0;  // the owner's other routines (0: none)
     };
     struct Later {
         template <class T>
@@ -117,12 +123,24 @@ private:
     /// True when an entry of sequence number `seq` was made in the current frame.
     bool made_this_frame(std::uint64_t seq) const;
     void fire(Component& owner, const OperationInfo& op);
-    void grow_waiting();
+    void wait_next_frame_grown(Routine::Handle h);
     void resume(RoutineId id);
     void resume_handle(Routine::Handle h);
     void resumed(Routine::Handle h);
     void finish(std::uint32_t index);
+    /// Marks a routine suspended outside the next-frame lists; its id.
+    RoutineId suspended(Routine::Handle h);
     Slot* slot(RoutineId id);
+
+    /// Makes a scheduler the current one while it resumes routines.
+    struct Resuming {
+        explicit Resuming(Scheduler* s) : previous(std::exchange(current_, s)) {}
+        ~Resuming() { current_ = previous; }
+        Resuming(const Resuming&) = delete;
+        Resuming& operator=(const Resuming&) = delete;
+        Scheduler* previous;
+    };
+    static inline thread_local Scheduler* current_ = nullptr;
 
     World& world_;
     const Time& time_;
@@ -133,11 +151,13 @@ private:
     std::vector<Repeating> repeating_;
     std::vector<TimedWait> timed_;
     // Next-frame waits hold handles (the hot path); a finished routine's entry is nulled. The
-    // waiting list is used up to waiting_count_; the two lists swap each frame, and parity_
-    // tells a routine's wait_slot which of them it is in.
+    // two lists swap each frame; a parity bit tells a routine's wait_slot which of them it is
+    // in. The waiting list is used up to its count, kept with the parity as one tag (count << 1
+    // | parity), and compared with its size tagged alike.
     std::vector<Routine::Handle> frame_waiting_, frame_ready_;
-    std::size_t waiting_count_ = 0, ready_count_ = 0;
-    std::uint32_t parity_ = 0;
+    Routine::Handle* waiting_ = nullptr;  // frame_waiting_.data()
+    std::uint32_t waiting_tag_ = 0, waiting_full_ = 0;
+    std::size_t ready_count_ = 0;
     std::exception_ptr error_;  // of the step that just ended
     std::vector<RoutineId> end_waiting_, end_ready_;
     std::vector<Slot> slots_{1};
@@ -148,5 +168,5 @@ private:
 }  // namespace dh
 
 namespace dh {
-inline void WaitNextFrame::await_suspend(Routine::Handle h) const { h.promise().scheduler->wait_next_frame(h); }
+inline void WaitNextFrame::await_suspend(Routine::Handle h) const { Scheduler::current().wait_next_frame(h); }
 }  // namespace dh

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "tests/support/recorder.h"
@@ -258,6 +259,61 @@ TEST_F(Scheduling, RoutineStoppedByItsIdDoesNotResume) {
     tw.step(5);
     EXPECT_EQ(t().steps.size(), 3u);
     EXPECT_FALSE(tw->scheduler().running(id));
+}
+
+TEST_F(Scheduling, StoppingOneOfSeveralRoutinesLeavesTheOthersToTheirOwner) {
+    // Two behaviours' routines started in turns, so their scheduler slots interleave; one of the
+    // first behaviour's is stopped (its first, middle or latest), then its object is destroyed.
+    struct Tally {
+        std::array<int, 3> steps{};
+        std::array<bool, 3> ended{};  // outlive the behaviour
+    };
+    struct Counter : Behaviour {
+        Tally* tally = nullptr;
+        Routine run(int i) {
+            Timed::Flag f{&tally->ended[i]};
+            for (;;) {
+                ++tally->steps[i];
+                co_await next_frame();
+            }
+        }
+    };
+    ComponentRegistry::instance().add<Counter>("Counter");
+    for (int stopped : {0, 1, 2}) {
+        SCOPED_TRACE("stopped routine " + std::to_string(stopped));
+        Tally ta, tb;
+        auto& a = tw->create_object("A").add<Counter>();
+        auto& b = tw->create_object("B").add<Counter>();
+        a.tally = &ta;
+        b.tally = &tb;
+        std::array<RoutineId, 3> ids;
+        for (int i = 0; i < 3; ++i) {
+            ids[i] = a.start(a.run(i));
+            b.start(b.run(i));
+        }
+        a.stop(ids[stopped]);
+        tw.step(2);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(ta.steps[i], i == stopped ? 1 : 3);
+            EXPECT_EQ(ta.ended[i], i == stopped);
+            EXPECT_EQ(tb.steps[i], 3);
+        }
+        EXPECT_EQ(tw->scheduler().live_routines(), 5u);
+
+        tw->destroy(a.object());
+        tw.step();
+        EXPECT_EQ(ta.ended, (std::array<bool, 3>{true, true, true}));
+        EXPECT_EQ(tb.ended, (std::array<bool, 3>{}));
+        EXPECT_EQ(tw->scheduler().live_routines(), 3u);
+        b.start(b.run(0));  // takes a freed slot and joins b's own: two routines count into steps[0]
+        tw.step();
+        EXPECT_EQ(tb.steps, (std::array<int, 3>{7, 5, 5}));
+
+        tw->destroy(b.object());
+        tw.step();
+        EXPECT_EQ(tb.ended, (std::array<bool, 3>{true, true, true}));
+        EXPECT_EQ(tw->scheduler().live_routines(), 0u);
+    }
 }
 
 }  // namespace
