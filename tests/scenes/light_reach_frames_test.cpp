@@ -77,13 +77,8 @@ TEST(LightReach, TheBenchmarkHouseLooksTheSameWithItsDrawsSplitAtTheFlashlightsR
     ASSERT_TRUE(renderer && renderer->drawing());
     Placement& eye = tw.object("MainCamera").placement();
     const Vec3 start = eye.position();
-    struct View {
-        Vec3 at, euler;
-    };
     int split = 0;
-    for (const View& v : {View{start, {8, 52, 0}}, View{start, {8, -128, 0}}, View{{-2.5f, 1.6f, -1}, {0, 0, 0}},
-                          View{{4, 1.6f, 4}, {10, -135, 0}}, View{{0.5f, 1.6f, -10}, {0, 0, 0}},
-                          View{{0, 1.6f, 0}, {70, 0, 0}}, View{{0, 1.6f, 0}, {-60, 90, 0}}}) {
+    for (const BenchHouseView& v : bench_house_views(start)) {
         SCOPED_TRACE(testing::Message() << v.at.x << ", " << v.at.z << " turned " << v.euler.x << ", " << v.euler.y);
         eye.set_position(v.at);
         eye.set_euler_angles(v.euler);

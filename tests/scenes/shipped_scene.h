@@ -60,6 +60,19 @@ inline const std::vector<HousePlace>& house_walk() {
     return places;
 }
 
+/// Views of the benchmark house (scenes/bench/house.json): where its camera stands and how it is
+/// turned (degrees), from its start into every room and out of the study's opening.
+struct BenchHouseView {
+    Vec3 at, euler;
+};
+
+/// The camera's start (`start`) looking both ways, then places in each room.
+inline std::vector<BenchHouseView> bench_house_views(Vec3 start) {
+    return {{start, {8, 52, 0}},        {start, {8, -128, 0}},         {{-2.5f, 1.6f, -1}, {0, 0, 0}},
+            {{4, 1.6f, 4}, {10, -135, 0}}, {{0.5f, 1.6f, -10}, {0, 0, 0}}, {{0, 1.6f, 0}, {70, 0, 0}},
+            {{0, 1.6f, 0}, {-60, 90, 0}}};
+}
+
 /// The house (scene 1) drawn offscreen at width x height, after its fade-in, with the flashlight
 /// switched on by its key; the frame time is the test world's.
 inline void load_house_with_flashlight(TestWorld& tw, int width, int height) {

@@ -61,11 +61,7 @@ TEST(RoomVisibility, TheBenchmarkHouseLooksTheSameWithItsRoomsMarked) {
     ASSERT_TRUE(renderer && renderer->drawing());
     Placement& eye = tw.object("MainCamera").placement();
     const Vec3 start = eye.position();
-    struct View {
-        Vec3 at, euler;
-    };
-    for (const View& v : {View{start, {8, 52, 0}}, View{start, {8, -128, 0}}, View{{-2.5f, 1.6f, -1}, {0, 0, 0}},
-                          View{{4, 1.6f, 4}, {10, -135, 0}}, View{{0.5f, 1.6f, -10}, {0, 0, 0}}}) {
+    for (const BenchHouseView& v : bench_house_views(start)) {
         eye.set_position(v.at);
         eye.set_euler_angles(v.euler);
         tw.step();
