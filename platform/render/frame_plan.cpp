@@ -25,11 +25,11 @@ bool has_texture(const Material& m, std::string_view name = "_MainTex") {
     return slot && slot->texture && slot->texture->width() > 0;
 }
 
-/// The features of the variant a material draws with, before its lights. Without a mesh (the
-/// variants compiled ahead) a normal map is taken to find tangents.
-ShaderVariant features(const Material& m, std::uint8_t fog_mode, const Mesh* mesh = nullptr) {
+/// The features of the variant a material draws with on a mesh, before its lights.
+ShaderVariant features(const Material& m, std::uint8_t fog_mode, const Mesh& mesh) {
     ShaderVariant v;
     v.textured = has_texture(m);
+    v.vertex_color = !mesh.colors().empty();
     v.fog = m.fog ? fog_mode : 0;
     if (m.kind() == MaterialKind::Lit) {
         v.lit = true;
@@ -37,7 +37,7 @@ ShaderVariant features(const Material& m, std::uint8_t fog_mode, const Mesh* mes
         v.emission = m.has_color("_EmissionColor") && (e.r != 0 || e.g != 0 || e.b != 0);
         v.emission_map = v.emission && has_texture(m, "_EmissionMap");
         // Without tangents there is no frame to bend the normal in.
-        v.normal_map = has_texture(m, "_BumpMap") && (!mesh || !mesh->tangents().empty());
+        v.normal_map = has_texture(m, "_BumpMap") && !mesh.tangents().empty();
         // Fully rough (and unset) draws matte, without the highlight's cost.
         const bool glossy = has_texture(m, "_MetallicGlossMap");
         v.specular = m.has_color("_MetallicRoughness") && (m.get_color("_MetallicRoughness").g < 1 || glossy);
@@ -64,12 +64,13 @@ std::uint32_t ShaderVariant::key() const {
            static_cast<std::uint32_t>(directional & 7u) << 5 | static_cast<std::uint32_t>(point & 7u) << 8 |
            static_cast<std::uint32_t>(spot & 7u) << 11 | (shadowed_spot ? 1u : 0u) << 14 |
            (normal_map ? 1u : 0u) << 15 | (emission_map ? 1u : 0u) << 16 | (specular ? 1u : 0u) << 17 |
-           (gloss_map ? 1u : 0u) << 18;
+           (gloss_map ? 1u : 0u) << 18 | (vertex_color ? 1u : 0u) << 19;
 }
 
 std::string ShaderVariant::defines() const {
     std::string d = "#define FOG " + std::to_string(fog) + "\n";
     if (textured) d += "#define TEXTURED 1\n";
+    if (vertex_color) d += "#define VERTEX_COLOR 1\n";
     if (lit) {
         d += "#define LIT 1\n#define N_DIR " + std::to_string(directional) + "\n#define N_POINT " +
              std::to_string(point) + "\n#define N_SPOT " + std::to_string(spot) + "\n#define SHADOW_SPOT " +
@@ -213,7 +214,7 @@ void FramePlanner::plan(const RenderView& view, int frame_width, int frame_heigh
             d.distance = distance;
             d.radius = c.radius;
             d.model = c.model;
-            d.variant = features(*m, fog_mode, c.mesh);
+            d.variant = features(*m, fog_mode, *c.mesh);
             if (d.variant.lit) {
                 if (!lights_chosen) {
                     lights_chosen = true;
@@ -468,22 +469,24 @@ std::vector<ShaderVariant> FramePlanner::variants(const RenderSettings& settings
     auto add = [&](const ShaderVariant& v) {
         if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
     };
-    for_each_material([&](const Material& m) {
-        ShaderVariant v = features(m, fog_mode);
-        if (!v.lit) return add(v);
-        v.directional = static_cast<std::uint8_t>(d);
-        // A normal-mapped material on a mesh without tangents draws unbent.
-        for (int bent = v.normal_map ? 1 : 0; bent >= 0; --bent)
+    for (const Candidate& c : candidates_)
+        for (const auto& material : c.renderer->materials) {
+            if (!material) continue;
+            ShaderVariant v = features(*material, fog_mode, *c.mesh);
+            if (!v.lit) {
+                add(v);
+                continue;
+            }
+            v.directional = static_cast<std::uint8_t>(d);
             for (int sh = 0; sh <= (shadow ? 1 : 0); ++sh)
                 for (int p = 0; p <= std::min(point, kMax - d - sh); ++p)
                     for (int s = 0; s <= std::min(spot, kMax - d - sh - p); ++s) {
-                        v.normal_map = bent == 1;
                         v.point = static_cast<std::uint8_t>(p);
                         v.spot = static_cast<std::uint8_t>(s);
                         v.shadowed_spot = sh == 1;
                         add(v);
                     }
-    });
+        }
     return out;
 }
 
@@ -504,7 +507,7 @@ void FramePlanner::plan_warm_up(const RenderSettings& settings, ViewPlan& out) c
         for (std::size_t slot = 0; slot < c.renderer->materials.size(); ++slot) {
             const Material* m = c.renderer->materials[slot].get();
             if (!m) continue;
-            ShaderVariant base = features(*m, fog_mode, c.mesh);
+            ShaderVariant base = features(*m, fog_mode, *c.mesh);
             for (const ShaderVariant& v : all) {
                 ShaderVariant lightless = v;
                 lightless.directional = lightless.point = lightless.spot = 0;

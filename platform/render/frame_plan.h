@@ -40,6 +40,8 @@ struct ShaderVariant {
     bool specular = false;
     /// Multiplies metallic and roughness by "_MetallicGlossMap" (with `specular` only).
     bool gloss_map = false;
+    /// Multiplies by the mesh's vertex colours (meshes that carry them; without, they are 1).
+    bool vertex_color = false;
     /// 0 none, 1 linear, 2 exp2.
     std::uint8_t fog = 0;
     /// Lights of each kind, in the order the shader takes them.

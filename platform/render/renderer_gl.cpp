@@ -41,7 +41,9 @@ out vec3 v_normal;
 uniform vec4 u_tex_st;
 out vec2 v_uv;
 #endif
+#ifdef VERTEX_COLOR
 out vec4 v_color;
+#endif
 #if defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(GLOSS_MAP)
 // The maps take the mesh's own coordinates and their own scale and offset.
 out vec2 v_uv0;
@@ -60,7 +62,9 @@ void main() {
 #ifdef TEXTURED
     v_uv = a_uv * u_tex_st.xy + u_tex_st.zw;
 #endif
+#ifdef VERTEX_COLOR
     v_color = a_color;
+#endif
 #if defined(NORMAL_MAP) || defined(EMISSION_MAP) || defined(GLOSS_MAP)
     v_uv0 = a_uv;
 #endif
@@ -81,7 +85,9 @@ in vec3 v_normal;
 in vec2 v_uv;
 uniform sampler2D u_tex;
 #endif
+#ifdef VERTEX_COLOR
 in vec4 v_color;
+#endif
 uniform vec4 u_color;
 uniform vec3 u_camera_pos;
 uniform vec4 u_fog;
@@ -160,9 +166,12 @@ vec3 lit_by(int i, float a, vec3 n, vec3 l) {
 out vec4 o_color;
 void main() {
 #ifdef TEXTURED
-    vec4 base = texture(u_tex, v_uv) * u_color * v_color;
+    vec4 base = texture(u_tex, v_uv) * u_color;
 #else
-    vec4 base = u_color * v_color;
+    vec4 base = u_color;
+#endif
+#ifdef VERTEX_COLOR
+    base *= v_color;
 #endif
     vec3 c = base.rgb;
 #ifdef LIT

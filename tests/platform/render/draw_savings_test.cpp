@@ -360,6 +360,8 @@ TEST_F(DrawSavings, VertexColoursTintTheMaterialAndMeshesWithoutThemStayWhite) {
                     quad("White", 0.6f, false)}}};
     tw.load(scene.dump());
     const Image f = frame();
+    // One material, two programs (with the colours and without): both made at the load.
+    EXPECT_EQ(renderer->stats().first_uses, 0);
     const auto left = f.at(kW / 2 - 12, kH / 2), right = f.at(kW / 2 + 12, kH / 2);
     EXPECT_GT(left[0], 200);
     EXPECT_LT(left[1], 30);
