@@ -3,14 +3,17 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
-std::atomic<long> g_compiles{0};
+std::mutex g_mutex;
+std::vector<std::string> g_modules;  // the names of the modules begun, in order
 
 using CreateModule = void* (*)(const char*, void*);
 constexpr const char* kCreateModule = "LLVMModuleCreateWithNameInContext";
@@ -33,19 +36,28 @@ CreateModule real_create_module() {
 }  // namespace
 
 // The driver calls this for every module it compiles (exported from the test programs by the
-// linker, see tests/CMakeLists.txt); it is counted and handed on to LLVM.
+// linker, see tests/CMakeLists.txt); it is noted and handed on to LLVM.
 extern "C" void* LLVMModuleCreateWithNameInContext(const char* name, void* context) {
     static const CreateModule real = real_create_module();
     if (!real) {
         std::fprintf(stderr, "driver_compiles: %s called but not found in a loaded LLVM library\n", kCreateModule);
         std::abort();
     }
-    g_compiles.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_modules.emplace_back(name ? name : "");
+    }
     return real(name, context);
 }
 
 namespace dh::test {
 
-long driver_compiles() { return g_compiles.load(std::memory_order_relaxed); }
+long driver_compiles(const char* kind) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!kind) return static_cast<long>(g_modules.size());
+    long n = 0;
+    for (const std::string& m : g_modules) n += m.rfind(kind, 0) == 0 ? 1 : 0;
+    return n;
+}
 
 }  // namespace dh::test
