@@ -641,6 +641,8 @@ private:
     }
 
     GpuMesh* mesh(const Mesh& m, Log& log);
+    /// Takes the bound vertex array object of a newly uploaded mesh to the form its draws leave it in.
+    void settle_vertex_arrays();
     GLuint texture(const Texture* t);
     void draw_shadow_map(const ShadowPlan& shadow, Log& log, FrameStats& stats);
     /// Draws `count` instances of a mesh's sub-mesh (-1: all of them) from instance `first` of
@@ -752,7 +754,8 @@ GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
         index_data_.insert(index_data_.end(), tris.begin(), tris.end());
         g.ranges.emplace_back(first, static_cast<std::uint32_t>(tris.size()));
     }
-    if (!g.vao) {
+    const bool created = !g.vao;
+    if (created) {
         ++first_uses_;
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -780,9 +783,31 @@ GpuMesh* GpuImpl::mesh(const Mesh& m, Log& log) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertex_data_.size() * sizeof(float)), vertex_data_.data(),
                  usage);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_data_.size() * 4), index_data_.data(), usage);
+    if (created) settle_vertex_arrays();
     glBindVertexArray(0);
     g.ok = true;
     return &g;
+}
+
+void GpuImpl::settle_vertex_arrays() {
+    // Every draw points the instance attributes at its own part of the instance buffer. Mesa's
+    // GL layer lays out a vertex array object's attributes in another form once it has changed
+    // more than 4 times, and its software rasteriser compiles each program's vertex fetch for
+    // each form it meets: a mesh first drawn a few times in the load's warm-up and then more
+    // often in play paid a compile per program at first sight. Empty draws (which draw nothing
+    // and need only a program bound) take each new mesh to the form play leaves it in.
+    constexpr int kChanges = 8;
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glUseProgram(depth_prog_.id);
+    glBindBuffer(GL_ARRAY_BUFFER, instances_);
+    for (int k = 1; k <= kChanges; ++k) {
+        for (GLuint a = 0; a < 4; ++a)
+            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<void*>(static_cast<std::size_t>(k) * kInstanceStride + a * 16));
+        glDrawElementsInstanced(GL_TRIANGLES, 0, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    glUseProgram(static_cast<GLuint>(program));
 }
 
 GLuint GpuImpl::texture(const Texture* t) {

@@ -1,6 +1,8 @@
 // Scene 1's load compiles and uploads everything its play draws: along the walk through the
 // house, with the flashlight on and off, and with the lights the house's events switch on, no
-// frame after the load compiles a program or uploads a mesh or texture.
+// frame after the load compiles a program or uploads a mesh or texture, and the GL driver
+// compiles no other form of a program's vertex stage (the screen UI's programs, which the load
+// does not warm up, still compile their first at their first draw).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "platform/scene/object.h"
 #include "platform/scene/scene.h"
 #include "tests/scenes/shipped_scene.h"
+#include "tests/support/driver_compiles.h"
 
 namespace dh::test {
 namespace {
@@ -35,11 +38,17 @@ TEST(SceneOneWarmUp, NothingCompilesOrUploadsInPlayAtAnyPlaceOfTheWalk) {
     ASSERT_TRUE(renderer && renderer->drawing());
     EXPECT_GT(renderer->stats().warm_up_draws, 0);
     int frames = 0;
+    // Forms of a vertex stage after a program's first: the driver numbers them from 0.
+    auto other_forms = [] { return driver_compiles(kVertexStage) - driver_compiles("draw_llvm_vs_variant0"); };
+    long compiles = other_forms();
     auto step = [&](int n) {
         for (int i = 0; i < n; ++i) {
             tw.step();
             ++frames;
             EXPECT_EQ(renderer->stats().first_uses, 0) << "frame " << frames;
+            const long now = other_forms();
+            EXPECT_EQ(now - compiles, 0) << "the driver compiled another form of a vertex stage in frame " << frames;
+            compiles = now;
         }
     };
     bool press = false;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "tests/platform/render/draw_fixture.h"
+#include "tests/support/driver_compiles.h"
 #include "tests/support/test_world.h"
 
 namespace dh::test {
@@ -186,6 +188,36 @@ TEST_F(DrawSavings, TheLoadCompilesAndUploadsWhatPlayDrawsAndNothingShowsOfIt) {
     EXPECT_GE(renderer->stats().first_uses, 1);
     frame();
     EXPECT_EQ(renderer->stats().first_uses, 0);
+}
+
+TEST_F(DrawSavings, TheDriverCompilesNothingInPlayForWhatTheLoadWarmedUp) {
+    // As the house's creatures come out: a model of its own, shown in play, lit with a highlight
+    // and both sides drawn, through the shadow, depth and colour passes of many frames.
+    json scene = shadow_scene();
+    json creature = box("Creature", {0.8f, 0.2f, 3.5f},
+                        {{"kind", "lit"}, {"cull", "off"}, {"colors", {{"_MetallicRoughness", {0, 0.4, 0, 1}}}}},
+                        Vec3(0.7f));
+    creature["components"][0]["mesh"] = "sphere";
+    creature["active"] = false;
+    scene["objects"].push_back(creature);
+    const long before = driver_compiles();
+    tw.load(scene.dump());
+    if (driver_compiles() == before) GTEST_SKIP() << "the GL driver compiles nothing through LLVM here";
+    long compiles = driver_compiles();
+    auto compiled = [&] {
+        const long now = driver_compiles();
+        return now - std::exchange(compiles, now);
+    };
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(compiled(), 0) << "the frames before it is shown";
+    tw.object("Creature").set_active(true);
+    SceneObject& cam = tw.object("MainCamera");
+    for (int i = 0; i < 12; ++i) {
+        // Turned a little each frame, so that the draws' order and splits change.
+        cam.placement().set_euler_angles({40.0f - static_cast<float>(i), static_cast<float>(i) * 2, 0});
+        frame();
+        EXPECT_EQ(compiled(), 0) << "frame " << i << " after it is shown";
+    }
 }
 
 TEST_F(DrawSavings, DrawsThatMeetAtEqualDepthShowTheFirstPlannedWithOrWithoutADepthPass) {
