@@ -115,7 +115,9 @@ const FontFace& Font::face(int pixel_size) const {
         stbtt_pack_context pc;
         if (!stbtt_PackBegin(&pc, nullptr, width, height, 0, 1, nullptr)) break;
         stbtt_PackSetSkipMissingCodepoints(&pc, 1);
-        if (boxes < 0) boxes = stbtt_PackFontRangesGatherRects(&pc, &info, ranges.data(), static_cast<int>(ranges.size()), rects.data());
+        if (boxes < 0)
+            boxes = stbtt_PackFontRangesGatherRects(&pc, &info, ranges.data(), static_cast<int>(ranges.size()),
+                                                    rects.data());
         stbtt_PackFontRangesPackRects(&pc, rects.data(), boxes);
         stbtt_PackEnd(&pc);
         fits = std::all_of(rects.begin(), rects.begin() + boxes, [](const stbrp_rect& r) { return r.was_packed != 0; });
