@@ -6,9 +6,11 @@
 #include <limits>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 
 #include <stb/stb_image.h>
 
+#include "platform/base/background.h"
 
 namespace dh {
 
@@ -141,16 +143,29 @@ std::shared_ptr<Texture> Texture::procedural(const std::string& kind, int size, 
         throw std::invalid_argument("unknown procedural texture \"" + kind + "\" (kinds: " + procedural_names() + ")");
     }
     std::vector<std::uint8_t> px(static_cast<std::size_t>(size) * size * 4);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            Color c = fn((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
-                         (static_cast<float>(y) + 0.5f) / static_cast<float>(size), x, y);
-            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * size + x) * 4];
-            p[0] = byte(c.r);
-            p[1] = byte(c.g);
-            p[2] = byte(c.b);
-            p[3] = byte(c.a);
+    auto rows = [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < size; ++x) {
+                Color c = fn((static_cast<float>(x) + 0.5f) / static_cast<float>(size),
+                             (static_cast<float>(y) + 0.5f) / static_cast<float>(size), x, y);
+                std::uint8_t* p = &px[(static_cast<std::size_t>(y) * size + x) * 4];
+                p[0] = byte(c.r);
+                p[1] = byte(c.g);
+                p[2] = byte(c.b);
+                p[3] = byte(c.a);
+            }
+    };
+    // Each pixel depends on its place alone: a worker makes the lower half of a large one (the
+    // frame loop all of it when no thread can be had).
+    std::future<void> lower;
+    if (size >= 64) {
+        try {
+            lower = run_in_background([&] { rows(size / 2, size); });
+        } catch (const std::system_error&) {
         }
+    }
+    rows(0, lower.valid() ? size / 2 : size);
+    if (lower.valid()) lower.get();
     auto t = std::make_shared<Texture>(size, size, std::move(px));
     if (kind == "noise") t->filter = Filter::Nearest;
     return t;

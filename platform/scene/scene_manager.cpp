@@ -13,6 +13,7 @@
 #include <malloc.h>
 #endif
 
+#include "platform/base/background.h"
 #include "platform/base/data_file.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -226,7 +227,7 @@ std::shared_ptr<SceneLoad> SceneManager::begin(const SceneEntry& e) {
     h->read_->read_aheads = world_.assets().read_aheads();
     // The worker holds a plain pointer: the read outlives it, since destroying the read first
     // waits for the worker (its future is its last member).
-    h->read_->done = std::async(std::launch::async, [read = h->read_.get(), file = e.file, root = data_root_] {
+    h->read_->done = run_in_background([read = h->read_.get(), file = e.file, root = data_root_] {
         read_scene(*read, file, root);
     });
     return h;

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
+#include <stb_rect_pack.h>
 #include <stb_truetype.h>
+
+#include "platform/base/background.h"
 
 
 namespace dh {
@@ -65,13 +69,20 @@ std::shared_ptr<Font> Font::default_font() {
 
 std::uint64_t Font::faces_made() { return g_face_ids.load() - 1; }
 
+bool Font::has_face(int pixel_size) const {
+    std::lock_guard lock(faces_mutex_);
+    return faces_.count(std::clamp(pixel_size, 4, 256)) > 0;
+}
+
 const FontFace& Font::face(int pixel_size) const {
     pixel_size = std::clamp(pixel_size, 4, 256);
-    if (auto it = faces_.find(pixel_size); it != faces_.end()) return *it->second;
+    {
+        std::lock_guard lock(faces_mutex_);
+        if (auto it = faces_.find(pixel_size); it != faces_.end()) return *it->second;
+    }
 
     auto face = std::make_unique<FontFace>();
     face->size_ = pixel_size;
-    face->id_ = g_face_ids++;
     const stbtt_fontinfo& info = data_->info;
     const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixel_size));
     int ascent = 0, descent = 0, gap = 0;
@@ -94,28 +105,35 @@ const FontFace& Font::face(int pixel_size) const {
         at += count;
     }
 
-    // Start from an estimate of the glyph area and grow until everything fits.
-    int side = 64;
-    while (side * side < total * pixel_size * pixel_size) side *= 2;
-    int width = side, height = side / 2;
+    // The smallest atlas that holds every glyph, growing from 64 x 32 (doubling the height up to
+    // the width, then the width): the glyph boxes are packed for each size tried, and the glyphs
+    // rendered once, into the first atlas that holds them all.
+    std::vector<stbrp_rect> rects(static_cast<std::size_t>(total));
+    int width = 64, height = 32, boxes = -1;
+    bool fits = false;
     for (;;) {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
         stbtt_pack_context pc;
-        bool ok = stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr) != 0;
-        if (ok) {
-            stbtt_PackSetSkipMissingCodepoints(&pc, 1);
-            ok = stbtt_PackFontRanges(&pc, data_->bytes.data(), 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
-            stbtt_PackEnd(&pc);
-        }
-        if (ok) {
-            face->atlas_ = std::move(pixels);
-            break;
-        }
-        if (height >= 4096) break;  // keep what fitted; the rest shows as '?'
+        if (!stbtt_PackBegin(&pc, nullptr, width, height, 0, 1, nullptr)) break;
+        stbtt_PackSetSkipMissingCodepoints(&pc, 1);
+        if (boxes < 0)
+            boxes = stbtt_PackFontRangesGatherRects(&pc, &info, ranges.data(), static_cast<int>(ranges.size()),
+                                                    rects.data());
+        stbtt_PackFontRangesPackRects(&pc, rects.data(), boxes);
+        stbtt_PackEnd(&pc);
+        fits = std::all_of(rects.begin(), rects.begin() + boxes, [](const stbrp_rect& r) { return r.was_packed != 0; });
+        if (fits || height >= 4096) break;  // at the largest, keep what fitted; the rest shows as '?'
         if (height < width) height *= 2;
         else width *= 2;
     }
-    if (face->atlas_.empty()) face->atlas_.assign(static_cast<std::size_t>(width) * height, 0);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+    stbtt_pack_context pc;
+    if (boxes >= 0 && stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr)) {
+        stbtt_PackSetSkipMissingCodepoints(&pc, 1);
+        stbtt_PackFontRangesPackRects(&pc, rects.data(), boxes);
+        stbtt_PackFontRangesRenderIntoRects(&pc, &info, ranges.data(), static_cast<int>(ranges.size()), rects.data());
+        stbtt_PackEnd(&pc);
+    }
+    face->atlas_ = std::move(pixels);
     face->atlas_w_ = width;
     face->atlas_h_ = height;
 
@@ -131,9 +149,57 @@ const FontFace& Font::face(int pixel_size) const {
     }
     if (auto q = face->glyphs_.find(U'?'); q != face->glyphs_.end()) face->fallback_ = q->second;
 
-    const FontFace& ref = *face;
-    faces_.emplace(pixel_size, std::move(face));
-    return ref;
+    // Two threads that made the same face keep the first; only a kept face takes a number.
+    std::lock_guard lock(faces_mutex_);
+    auto [it, made] = faces_.emplace(pixel_size, std::move(face));
+    if (made) it->second->id_ = g_face_ids++;
+    return *it->second;
+}
+
+FaceMaker::~FaceMaker() {
+    std::unique_lock lock(mutex_);
+    queue_.clear();
+    idle_.wait(lock, [this] { return !running_; });
+}
+
+void FaceMaker::request(std::shared_ptr<const Font> font, int pixel_size) {
+    if (!font || font->has_face(pixel_size)) return;
+    std::lock_guard lock(mutex_);
+    queue_.emplace_back(std::move(font), pixel_size);
+    if (running_) return;
+    // The last worker has left its loop; replacing its future waits for it to return.
+    try {
+        worker_ = run_in_background([this] { drain(); });
+        running_ = true;
+    } catch (const std::system_error&) {
+        queue_.clear();  // no thread to be had: the frame loop makes the faces as it draws them
+    }
+}
+
+void FaceMaker::wait() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !running_; });
+}
+
+void FaceMaker::drain() {
+    for (;;) {
+        std::pair<std::shared_ptr<const Font>, int> next;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                running_ = false;
+                idle_.notify_all();
+                return;
+            }
+            next = std::move(queue_.front());
+            queue_.erase(queue_.begin());
+        }
+        try {
+            next.first->face(next.second);
+        } catch (const std::exception&) {
+            // Out of memory: the frame loop meets it again when it asks for the face.
+        }
+    }
 }
 
 const FontFace::Glyph& FontFace::glyph(char32_t cp) const {

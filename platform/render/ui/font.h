@@ -2,9 +2,12 @@
 // Fonts for on-screen text: a TrueType file rasterised by stb_truetype into one glyph atlas per
 // pixel size. Measuring and laying out text needs no GL, so UI layout works in headless runs.
 
+#include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,8 +92,11 @@ public:
     static std::shared_ptr<Font> default_font();
 
     ~Font() override;
-    /// The face at a pixel size (clamped to 4..256), made on first use.
+    /// The face at a pixel size (clamped to 4..256), made on first use. Safe to call from a
+    /// worker thread beside the frame loop.
     const FontFace& face(int pixel_size) const;
+    /// True when the face at a pixel size is made already.
+    bool has_face(int pixel_size) const;
     /// Faces made by every font of the process so far.
     static std::uint64_t faces_made();
 
@@ -98,7 +104,34 @@ private:
     struct Data;
     Font();
     std::unique_ptr<Data> data_;
+    mutable std::mutex faces_mutex_;  // guards faces_; a face is made outside it
     mutable std::map<int, std::unique_ptr<FontFace>> faces_;
+};
+
+/// Makes font faces on a worker thread ahead of their first use (the texts of a scene that has
+/// just come in, while the frame loop compiles its draws), so that the frame that first shows a
+/// text finds its glyphs made. A face asked for meanwhile is made by whichever comes first.
+class FaceMaker {
+public:
+    FaceMaker() = default;
+    FaceMaker(const FaceMaker&) = delete;
+    FaceMaker& operator=(const FaceMaker&) = delete;
+    /// Drops the faces not started and waits for the one under way.
+    ~FaceMaker();
+
+    /// Queues the face unless the font has it already; starts the worker when it is idle.
+    void request(std::shared_ptr<const Font> font, int pixel_size);
+    /// Waits until every queued face is made.
+    void wait();
+
+private:
+    void drain();
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::vector<std::pair<std::shared_ptr<const Font>, int>> queue_;
+    bool running_ = false;
+    std::future<void> worker_;  // last: destroyed first, it waits for the worker's return
 };
 
 /// The asset loader: a .ttf asset path, a system font under /usr/share/fonts/, or "default".

@@ -78,11 +78,30 @@ void UiSystem::remove(Component& c) {
     std::erase_if(elements_, [&](const Element& e) { return e.component == &c; });
 }
 
-void UiSystem::attach(TextElement& t) { add(t, kText); }
+namespace {
+
+/// The face an element at `size` reference pixels is drawn with, asked for ahead of its draw; a
+/// font that cannot be had is left for the draw to report.
+void make_face_ahead(FaceMaker& maker, const std::shared_ptr<Font>& font, float size, const ScreenLayout& layout) {
+    try {
+        maker.request(font ? font : Font::default_font(), static_cast<int>(std::lround(size * layout.scale())));
+    } catch (const AssetError&) {
+    }
+}
+
+}  // namespace
+
+void UiSystem::attach(TextElement& t) {
+    add(t, kText);
+    make_face_ahead(faces_ahead_, t.font, t.size, layout());
+}
 void UiSystem::detach(TextElement& t) { remove(t); }
 void UiSystem::attach(ScreenImage& i) { add(i, kImage); }
 void UiSystem::detach(ScreenImage& i) { remove(i); }
-void UiSystem::attach(ScreenControl& c) { add(c, kControl); }
+void UiSystem::attach(ScreenControl& c) {
+    add(c, kControl);
+    if (!c.label.empty()) make_face_ahead(faces_ahead_, c.font, c.label_size, layout());
+}
 void UiSystem::detach(ScreenControl& c) { remove(c); }
 
 void UiSystem::sort_elements() {

@@ -18,6 +18,7 @@
 
 #include "platform/render/ui/debug_overlay.h"
 #include "platform/render/ui/draw_list.h"
+#include "platform/render/ui/font.h"
 #include "platform/render/ui/gui.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/subsystem.h"
@@ -113,6 +114,8 @@ public:
     /// is loaded. Without a drawing renderer only the glyphs are made.
     void prepare_text(const std::shared_ptr<Font>& font, float size, const Scene& scene);
     void prepare_image(const std::shared_ptr<Texture>& texture, const Scene& scene);
+    /// Waits for the faces of the live texts, which a worker makes as the texts come live.
+    void wait_for_faces() { faces_ahead_.wait(); }
     /// Images and glyph atlases uploaded by the last frame's drawing on their first sight (0 when
     /// the load prepared what it showed).
     int first_uses() const { return first_uses_; }
@@ -182,6 +185,8 @@ private:
     std::set<std::string> reported_;
     int load_failures_seen_ = 0;
     double notice_until_ = -1;
+    /// The faces of texts that came live, made off the frame loop until they are first drawn.
+    FaceMaker faces_ahead_;
 };
 
 /// The layout of the world's screen: the UI's, or the default reference without the UI.

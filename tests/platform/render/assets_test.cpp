@@ -332,5 +332,30 @@ TEST_F(Assets, ProceduralTexturesTileAndDifferBySeed) {
     EXPECT_THROW(Texture::procedural("noise", 100, 1), std::invalid_argument);
 }
 
+TEST(GeneratedTextures, KeepTheirPixelsWhicheverThreadMakesThem) {
+    // Hashes of the pixels as the frame loop alone made them; from 64 x 64 a worker makes half.
+    struct Case {
+        const char* kind;
+        int size;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"noise", 32, 0x327abf8c739bf06eull},     {"noise", 128, 0x9e71ceb25dafa312ull},
+        {"wood", 64, 0xd1e63c9032d0623full},      {"wood", 128, 0x9b08d424eec9554bull},
+        {"plaster", 256, 0x1db4768df5c2ff09ull},  {"wallpaper", 32, 0xd55d1ce4bfad9251ull},
+        {"wallpaper", 128, 0x29dc9bfa82a47501ull}, {"dirt", 64, 0xc82f4a6be3c6237bull},
+        {"dirt", 256, 0x0b3c97af97943193ull},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+        const auto texture = Texture::procedural(c.kind, c.size, 7);
+        for (std::uint8_t b : texture->pixels()) {
+            h ^= b;
+            h *= 1099511628211ull;
+        }
+        EXPECT_EQ(h, c.hash) << c.kind << " " << c.size;
+    }
+}
+
 }  // namespace
 }  // namespace dh::test
