@@ -20,6 +20,20 @@ std::atomic<std::uint64_t> g_face_ids{1};
 constexpr std::pair<char32_t, int> kRanges[] = {
     {0x20, 0x7F - 0x20}, {0xA0, 0x180 - 0xA0}, {0x2010, 0x2027 - 0x2010}, {0x20AC, 1}, {0xFFFD, 1}};
 
+/// Packs the glyphs of `ranges` into a width x height atlas; false when they do not fit.
+bool pack(const unsigned char* font, std::vector<stbtt_pack_range>& ranges, int width, int height,
+          std::vector<std::uint8_t>& pixels) {
+    pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    stbtt_pack_context pc;
+    bool ok = stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr) != 0;
+    if (ok) {
+        stbtt_PackSetSkipMissingCodepoints(&pc, 1);
+        ok = stbtt_PackFontRanges(&pc, font, 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
+        stbtt_PackEnd(&pc);
+    }
+    return ok;
+}
+
 std::vector<unsigned char> read_bytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw AssetError(file + ": cannot be opened");
@@ -98,17 +112,12 @@ const FontFace& Font::face(int pixel_size) const {
     int side = 64;
     while (side * side < total * pixel_size * pixel_size) side *= 2;
     int width = side, height = side / 2;
+    bool fits = false;
     for (;;) {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
-        stbtt_pack_context pc;
-        bool ok = stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr) != 0;
-        if (ok) {
-            stbtt_PackSetSkipMissingCodepoints(&pc, 1);
-            ok = stbtt_PackFontRanges(&pc, data_->bytes.data(), 0, ranges.data(), static_cast<int>(ranges.size())) != 0;
-            stbtt_PackEnd(&pc);
-        }
-        if (ok) {
+        std::vector<std::uint8_t> pixels;
+        if (pack(data_->bytes.data(), ranges, width, height, pixels)) {
             face->atlas_ = std::move(pixels);
+            fits = true;
             break;
         }
         if (height >= 4096) break;  // keep what fitted; the rest shows as '?'
@@ -118,6 +127,19 @@ const FontFace& Font::face(int pixel_size) const {
     if (face->atlas_.empty()) face->atlas_.assign(static_cast<std::size_t>(width) * height, 0);
     face->atlas_w_ = width;
     face->atlas_h_ = height;
+    // Packing is deterministic: the same ranges at the same size give the same pixels.
+    face->bake_ = [this, ranges, width, height, fits, total]() mutable {
+        std::vector<stbtt_packedchar> scratch(static_cast<std::size_t>(total));
+        int first = 0;
+        for (stbtt_pack_range& r : ranges) {
+            r.chardata_for_range = scratch.data() + first;
+            first += r.num_chars;
+        }
+        std::vector<std::uint8_t> pixels;
+        if (!fits || !pack(data_->bytes.data(), ranges, width, height, pixels))
+            pixels.assign(static_cast<std::size_t>(width) * height, 0);
+        return pixels;
+    };
 
     at = 0;
     for (const auto& [first, count] : kRanges) {
@@ -134,6 +156,11 @@ const FontFace& Font::face(int pixel_size) const {
     const FontFace& ref = *face;
     faces_.emplace(pixel_size, std::move(face));
     return ref;
+}
+
+const std::vector<std::uint8_t>& FontFace::atlas() const {
+    if (atlas_.empty() && bake_) atlas_ = bake_();
+    return atlas_;
 }
 
 const FontFace::Glyph& FontFace::glyph(char32_t cp) const {
