@@ -86,6 +86,10 @@ GLuint build_program(const char* vertex, const char* fragment, const std::string
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
+    // Detached, the shader objects (their source and compiled form) go now; attached, a deleted
+    // shader lives as long as its program.
+    glDetachShader(p, v);
+    glDetachShader(p, f);
     glDeleteShader(v);
     glDeleteShader(f);
     const std::string log = failure(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog);

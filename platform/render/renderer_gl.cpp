@@ -388,18 +388,25 @@ public:
         glVertexAttrib4f(static_cast<GLuint>(vertex_location(VertexAttribute::Tangent)), 1, 0, 0, 1);
         glVertexAttrib4f(static_cast<GLuint>(vertex_location(VertexAttribute::Color)), 1, 1, 1, 1);
 
-        make_shadow_map(kShadowSizeSmall);
+        shadow_size_ = kShadowSizeSmall;  // the map is made at its first draw
         glFrontFace(GL_CW);
     }
 
-    void make_shadow_map(int size) {
+    /// Lets the shadow map go; the next one is `size` texels square, made when first drawn (a
+    /// scene without a shadowing light holds none).
+    void release_shadow_map(int size) {
         if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
         if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
+        shadow_tex_ = shadow_fbo_ = 0;
         shadow_size_ = size;
         shadow_valid_ = false;
+    }
+
+    void make_shadow_map() {
         glGenTextures(1, &shadow_tex_);
         glBindTexture(GL_TEXTURE_2D, shadow_tex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -426,8 +433,7 @@ public:
         glDeleteVertexArrays(1, &empty_vao_);
         glDeleteBuffers(1, &instances_);
         glDeleteTextures(1, &white_);
-        glDeleteTextures(1, &shadow_tex_);
-        glDeleteFramebuffers(1, &shadow_fbo_);
+        release_shadow_map(0);
         release_target();
     }
 
@@ -442,7 +448,7 @@ public:
         if (width != target_w_ || height != target_h_) {
             make_target(width, height);
             int shadow = height <= 480 ? kShadowSizeSmall : kShadowSizeLarge;
-            if (shadow != shadow_size_) make_shadow_map(shadow);
+            if (shadow != shadow_size_) release_shadow_map(shadow);
         }
         const int sw = std::max(1, static_cast<int>(std::lround(width * scale)));
         const int sh = std::max(1, static_cast<int>(std::lround(height * scale)));
@@ -865,6 +871,7 @@ void GpuImpl::draw_shadow_map(const ShadowPlan& shadow, Log& log, FrameStats& st
     std::swap(shadow_drawn_, shadow_next_);
     ++stats.shadow_redraws;
 
+    if (!shadow_tex_) make_shadow_map();
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     glViewport(0, 0, shadow_size_, shadow_size_);
     glDisable(GL_SCISSOR_TEST);

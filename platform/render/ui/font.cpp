@@ -24,6 +24,21 @@ std::atomic<std::uint64_t> g_face_ids{1};
 constexpr std::pair<char32_t, int> kRanges[] = {
     {0x20, 0x7F - 0x20}, {0xA0, 0x180 - 0xA0}, {0x2010, 0x2027 - 0x2010}, {0x20AC, 1}, {0xFFFD, 1}};
 
+/// Renders the glyphs of `ranges` into a width x height atlas at the boxes `rects` were packed to
+/// (the first `boxes` of them), filling the ranges' packed characters.
+std::vector<std::uint8_t> render_atlas(const stbtt_fontinfo& info, std::vector<stbtt_pack_range>& ranges,
+                                       std::vector<stbrp_rect> rects, int boxes, int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+    stbtt_pack_context pc;
+    if (boxes >= 0 && stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr)) {
+        stbtt_PackSetSkipMissingCodepoints(&pc, 1);
+        stbtt_PackFontRangesPackRects(&pc, rects.data(), boxes);
+        stbtt_PackFontRangesRenderIntoRects(&pc, &info, ranges.data(), static_cast<int>(ranges.size()), rects.data());
+        stbtt_PackEnd(&pc);
+    }
+    return pixels;
+}
+
 std::vector<unsigned char> read_bytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw AssetError(file + ": cannot be opened");
@@ -125,17 +140,19 @@ const FontFace& Font::face(int pixel_size) const {
         if (height < width) height *= 2;
         else width *= 2;
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
-    stbtt_pack_context pc;
-    if (boxes >= 0 && stbtt_PackBegin(&pc, pixels.data(), width, height, 0, 1, nullptr)) {
-        stbtt_PackSetSkipMissingCodepoints(&pc, 1);
-        stbtt_PackFontRangesPackRects(&pc, rects.data(), boxes);
-        stbtt_PackFontRangesRenderIntoRects(&pc, &info, ranges.data(), static_cast<int>(ranges.size()), rects.data());
-        stbtt_PackEnd(&pc);
-    }
-    face->atlas_ = std::move(pixels);
+    face->atlas_ = render_atlas(info, ranges, rects, boxes, width, height);
     face->atlas_w_ = width;
     face->atlas_h_ = height;
+    // Packing and rendering are deterministic: the same boxes give the same pixels.
+    face->bake_ = [this, ranges, rects = std::move(rects), boxes, width, height, total]() mutable {
+        std::vector<stbtt_packedchar> scratch(static_cast<std::size_t>(total));
+        int first = 0;
+        for (stbtt_pack_range& r : ranges) {
+            r.chardata_for_range = scratch.data() + first;
+            first += r.num_chars;
+        }
+        return render_atlas(data_->info, ranges, rects, boxes, width, height);
+    };
 
     at = 0;
     for (const auto& [first, count] : kRanges) {
@@ -200,6 +217,11 @@ void FaceMaker::drain() {
             // Out of memory: the frame loop meets it again when it asks for the face.
         }
     }
+}
+
+const std::vector<std::uint8_t>& FontFace::atlas() const {
+    if (atlas_.empty() && bake_) atlas_ = bake_();
+    return atlas_;
 }
 
 const FontFace::Glyph& FontFace::glyph(char32_t cp) const {

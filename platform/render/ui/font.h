@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -48,10 +49,13 @@ public:
     /// Baseline below the top of a line, and the distance between baselines, in pixels.
     float ascent() const { return ascent_; }
     float line_height() const { return line_height_; }
-    /// Glyph atlas: one coverage byte per pixel, top row first.
+    /// Glyph atlas: one coverage byte per pixel, top row first; rasterised again, the same, when
+    /// it was let go.
     int atlas_width() const { return atlas_w_; }
     int atlas_height() const { return atlas_h_; }
-    const std::vector<std::uint8_t>& atlas() const { return atlas_; }
+    const std::vector<std::uint8_t>& atlas() const;
+    /// Lets the atlas's pixels go (once the GPU holds a copy); the glyphs and metrics stay.
+    void release_atlas() const { std::vector<std::uint8_t>().swap(atlas_); }
     /// A unique number per face, for GPU caches.
     std::uint64_t id() const { return id_; }
 
@@ -73,7 +77,8 @@ private:
     int size_ = 0;
     float ascent_ = 0, line_height_ = 0;
     int atlas_w_ = 0, atlas_h_ = 0;
-    std::vector<std::uint8_t> atlas_;
+    mutable std::vector<std::uint8_t> atlas_;
+    std::function<std::vector<std::uint8_t>()> bake_;  // the atlas's pixels, made again
     std::unordered_map<char32_t, Glyph> glyphs_;
     Glyph fallback_{};
     std::uint64_t id_ = 0;

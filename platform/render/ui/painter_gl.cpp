@@ -112,6 +112,8 @@ struct UiPainter::Gl {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, face.atlas_width(), face.atlas_height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                      face.atlas().data());
+        // The texture holds it now; an upload after a purge rasterises it again.
+        face.release_atlas();
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

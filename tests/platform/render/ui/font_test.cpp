@@ -1,6 +1,7 @@
 #include "platform/render/ui/font.h"
 #include "tests/support/test_world.h"
 
+#include <algorithm>
 #include <fstream>
 #include <tuple>
 #include <vector>
@@ -39,6 +40,19 @@ TEST(Fonts, FaceMeasuresLinesAndLaysOutOnTheBaseline) {
     EXPECT_EQ(quads[0].y1, quads[1].y1);
     EXPECT_GT(quads[2].y0, quads[0].y1 - 1);
     EXPECT_GE(quads[2].x0, 100);
+}
+
+TEST(Fonts, AnAtlasLetGoIsRasterisedAgainTheSame) {
+    // The GPU keeps its copy; the face makes the pixels again when an upload needs them.
+    for (int size : {12, 120}) {
+        const FontFace& f = Font::default_font()->face(size);
+        const std::vector<std::uint8_t> first = f.atlas();
+        ASSERT_EQ(first.size(), static_cast<std::size_t>(f.atlas_width()) * f.atlas_height());
+        EXPECT_GT(std::count_if(first.begin(), first.end(), [](std::uint8_t v) { return v > 0; }), 100);
+        f.release_atlas();
+        EXPECT_EQ(f.atlas(), first) << size << " px";
+        EXPECT_EQ(f.measure("DREADHOUSE").x, Font::default_font()->face(size).measure("DREADHOUSE").x);
+    }
 }
 
 TEST(Fonts, MissingGlyphsShowAsQuestionMarks) {
