@@ -51,6 +51,12 @@ struct BenchWorld {
     }
 };
 
+double median(std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 void report(benchmark::State& state, World& world) {
     const FrameStats& s = Renderer::of(world)->stats();
     state.counters["draws"] = s.draw_calls;
@@ -106,10 +112,6 @@ void BM_RenderHouseLightReach(benchmark::State& state) {
             (on ? split : whole).push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
     }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
     const double s = median(split), w = median(whole);
     state.counters["split_ms"] = s;
     state.counters["whole_ms"] = w;
@@ -143,6 +145,29 @@ void BM_RenderHouseStereoWithoutLens(benchmark::State& state) {
     report(state, b.world);
 }
 BENCHMARK(BM_RenderHouseStereoWithoutLens)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The stereo frame with the lens pass's shortcuts and without them (the eyes drawn into the
+/// frame, copied and bent whole) in turn, in one process: their medians and ratio.
+void BM_RenderHouseStereoLensShortcuts(benchmark::State& state) {
+    BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    StereoViewer& viewer = b.world.create_object("Viewer").add<StereoViewer>();
+    for (int i = 0; i < 10; ++i) b.world.step(0);
+    std::vector<double> quick, whole;
+    for (auto _ : state) {
+        for (bool on : {true, false}) {
+            viewer.lens_shortcuts = on;
+            const auto t0 = std::chrono::steady_clock::now();
+            b.world.step(0);
+            (on ? quick : whole).push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    const double q = median(quick), w = median(whole);
+    state.counters["quick_ms"] = q;
+    state.counters["whole_ms"] = w;
+    state.counters["ratio"] = w > 0 ? q / w : 0;
+    report(state, b.world);
+}
+BENCHMARK(BM_RenderHouseStereoLensShortcuts)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace dh::bench
