@@ -51,6 +51,32 @@ struct BenchWorld {
     }
 };
 
+double median(std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+/// Frames drawn with `set(true)` and `set(false)` in turn, so that both see the same machine: the
+/// medians of each (counters `on`_ms and whole_ms, in ms) and their ratio.
+template <class Set>
+void in_turn(benchmark::State& state, World& world, const char* on_name, Set set) {
+    std::vector<double> on_ms, whole_ms;
+    for (auto _ : state) {
+        for (bool on : {true, false}) {
+            set(on);
+            const auto t0 = std::chrono::steady_clock::now();
+            world.step(0);
+            (on ? on_ms : whole_ms).push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    const double a = median(on_ms), w = median(whole_ms);
+    state.counters[std::string(on_name) + "_ms"] = a;
+    state.counters["whole_ms"] = w;
+    state.counters["ratio"] = w > 0 ? a / w : 0;
+    set(true);
+}
+
 void report(benchmark::State& state, World& world) {
     const FrameStats& s = Renderer::of(world)->stats();
     state.counters["draws"] = s.draw_calls;
@@ -97,24 +123,7 @@ void BM_RenderHouseLightReach(benchmark::State& state) {
         for (int i = 0; i < 10; ++i) b.world.step(0);
     }
     Renderer& renderer = *Renderer::of(b.world);
-    std::vector<double> split, whole;
-    for (auto _ : state) {
-        for (bool on : {true, false}) {
-            renderer.set_light_reach(on);
-            const auto t0 = std::chrono::steady_clock::now();
-            b.world.step(0);
-            (on ? split : whole).push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        }
-    }
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    const double s = median(split), w = median(whole);
-    state.counters["split_ms"] = s;
-    state.counters["whole_ms"] = w;
-    state.counters["ratio"] = w > 0 ? s / w : 0;
-    renderer.set_light_reach(true);
+    in_turn(state, b.world, "split", [&](bool on) { renderer.set_light_reach(on); });
     b.world.step(0);
     report(state, b.world);
     state.counters["split_draws"] = renderer.stats().split_draws;
@@ -143,6 +152,17 @@ void BM_RenderHouseStereoWithoutLens(benchmark::State& state) {
     report(state, b.world);
 }
 BENCHMARK(BM_RenderHouseStereoWithoutLens)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The stereo frame with the lens pass's shortcuts and without them (the eyes drawn into the
+/// frame, copied and bent whole) in turn, in one process: their medians and ratio.
+void BM_RenderHouseStereoLensShortcuts(benchmark::State& state) {
+    BenchWorld b("house", static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    StereoViewer& viewer = b.world.create_object("Viewer").add<StereoViewer>();
+    for (int i = 0; i < 10; ++i) b.world.step(0);
+    in_turn(state, b.world, "quick", [&](bool on) { viewer.lens_shortcuts = on; });
+    report(state, b.world);
+}
+BENCHMARK(BM_RenderHouseStereoLensShortcuts)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace dh::bench

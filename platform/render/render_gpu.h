@@ -22,6 +22,12 @@ struct Renderer::Gpu {
     /// Makes the frame target `width` x `height`, binds it and clears it. Under a `scale` below 1
     /// the views draw into a target that much smaller, scaled up into the frame by end_views.
     virtual void begin_frame(int width, int height, float scale) = 0;
+    /// Until the frame's end_views, the views draw into a target of their own (as under a scale),
+    /// cleared, at the scaled size.
+    virtual void begin_own_views() = 0;
+    /// Binds the frame target over the whole frame and gives the views' own target; end_views
+    /// then leaves the frame as it is.
+    virtual ViewsImage resolve_own_views() = 0;
     /// After the last view of the frame.
     virtual void end_views() = 0;
     /// Draws one planned view: its shadow map (unless the one it holds is still right), the clear

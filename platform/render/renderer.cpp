@@ -109,6 +109,14 @@ void Renderer::draw_view(const RenderView& view) {
     gpu_->draw_view(plan_view(view), settings_, display_brightness_, world_.log(), stats_);
 }
 
+void Renderer::draw_views_apart(const std::function<void()>& views,
+                                const std::function<void(const ViewsImage&)>& resolve) {
+    if (!drawing() || !in_frame_) return views();
+    gpu_->begin_own_views();
+    views();
+    resolve(gpu_->resolve_own_views());
+}
+
 Image Renderer::read_frame() { return drawing() ? gpu_->read_frame() : Image{}; }
 
 bool Renderer::save_screenshot(const std::filesystem::path& file) {

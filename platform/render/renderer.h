@@ -108,6 +108,13 @@ struct FrameStats {
     int warm_up_draws = 0;
 };
 
+/// The views' picture when they drew into a target of their own (Renderer::draw_views_apart):
+/// its GL colour texture (sRGB, sampled bilinearly, clamped) and size in pixels.
+struct ViewsImage {
+    unsigned texture = 0;
+    int width = 0, height = 0;
+};
+
 /// An RGBA8 image, top row first.
 struct Image {
     int width = 0, height = 0;
@@ -161,6 +168,11 @@ public:
     void set_view_pass(std::function<void(Renderer&)> pass) { view_pass_ = std::move(pass); }
     /// The 3D passes for one view: clear of its viewport, shadows, opaque, sky, transparent.
     void draw_view(const RenderView& view);
+    /// Within a view pass, for a pass over the whole 3D picture (a lens): `views` (its draw_view
+    /// calls) draw into a target of their own at the render scale's size, then `resolve` draws
+    /// that picture into the frame target (bound, opaque black, the viewport on the whole frame)
+    /// in place of the plain scaling up. Outside a frame being drawn, `views` alone.
+    void draw_views_apart(const std::function<void()>& views, const std::function<void(const ViewsImage&)>& resolve);
     /// What draw_view would draw for `view` now, without GL (valid until the next plan).
     const ViewPlan& plan_view(const RenderView& view);
 

@@ -454,7 +454,17 @@ public:
         const int sh = std::max(1, static_cast<int>(std::lround(height * scale)));
         scaled_ = sw < width || sh < height;
         scale_ = scaled_ ? scale : 1.0f;
-        if (scaled_ && (sw != scene_target_.w || sh != scene_target_.h)) make_target(scene_target_, sw, sh);
+        if (scaled_) size_views_target(sw, sh);
+    }
+
+    void size_views_target(int w, int h) {
+        if (w == scene_target_.w && h == scene_target_.h) return;
+        make_target(scene_target_, w, h);
+        // Sampled by a pass over the views' picture (the lens).
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
 
     void begin_frame(int width, int height, float scale) override {
@@ -472,11 +482,37 @@ public:
             glViewport(0, 0, scene_target_.w, scene_target_.h);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
+        cleared_views();
         if (frame_ % 300 == 0) purge();
     }
 
+    void begin_own_views() override {
+        if (own_views_) return;
+        own_views_ = true;
+        if (scaled_) return;  // already drawing into it, cleared by begin_frame
+        size_views_target(target_w_, target_h_);
+        bind_views();
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, scene_target_.w, scene_target_.h);
+        glClearColor(0, 0, 0, 1);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        cleared_views();
+    }
+
+    ViewsImage resolve_own_views() override {
+        views_resolved_ = true;
+        bind_target();
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, target_w_, target_h_);
+        return {scene_target_.color, scene_target_.w, scene_target_.h};
+    }
+
     void end_views() override {
-        if (!scaled_) return;
+        views_fresh_ = false;
+        const bool apart = std::exchange(own_views_, false) || scaled_;
+        const bool resolved = std::exchange(views_resolved_, false);
+        if (!apart || resolved) return;
         // Scaled up into the frame, which the overlays then draw over at its full size.
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_target_.fbo);
@@ -500,6 +536,7 @@ public:
                  Log& log) override {
         make_current();
         size_targets(width, height, scale);
+        views_fresh_ = false;
         FrameStats ignored;
         // Every opaque draw in the depth pass too, so that its program meets each vertex layout.
         plan.depth_order = plan.opaque;
@@ -616,9 +653,24 @@ private:
         target_w_ = target_h_ = 0;
     }
 
+    /// The views' target was just cleared to opaque black with the far depth: a view whose
+    /// viewport no view of the frame drew on yet and that clears to black need not clear again
+    /// (a scissored clear is a pass over its pixels on a software rasteriser).
+    void cleared_views() {
+        views_fresh_ = true;
+        views_drawn_.clear();
+    }
+    bool view_needs_clear(const std::array<int, 4>& viewport, const Vec4& colour) const {
+        if (!views_fresh_ || colour != Vec4(0, 0, 0, 1)) return true;
+        const auto& [x, y, w, h] = viewport;
+        return std::any_of(views_drawn_.begin(), views_drawn_.end(), [&](const std::array<int, 4>& o) {
+            return x < o[0] + o[2] && o[0] < x + w && y < o[1] + o[3] && o[1] < y + h;
+        });
+    }
+
     /// The target the views draw into: the frame, or a smaller one under a render scale.
     void bind_views() {
-        glBindFramebuffer(GL_FRAMEBUFFER, scaled_ ? scene_target_.fbo : fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, scaled_ || own_views_ ? scene_target_.fbo : fbo_);
         if (!ctx_->gles) glEnable(GL_FRAMEBUFFER_SRGB);
     }
 
@@ -684,6 +736,10 @@ private:
     std::uint64_t shadow_used_frame_ = 0;
     Target frame_target_, scene_target_;  // the frame; the views' own under a render scale
     bool scaled_ = false;                 // this frame's views draw into scene_target_
+    bool own_views_ = false;              // ... and so they do for a pass over their picture
+    bool views_resolved_ = false;         // that pass drew them into the frame
+    bool views_fresh_ = false;            // the views' target cleared this frame, see view_needs_clear
+    std::vector<std::array<int, 4>> views_drawn_;  // viewports drawn since
     float scale_ = 1;
     GLuint fbo_ = 0, color_ = 0;
     int target_w_ = 0, target_h_ = 0;
@@ -1048,9 +1104,13 @@ void GpuImpl::draw_view(const ViewPlan& plan, const RenderSettings& settings, fl
     glEnable(GL_SCISSOR_TEST);
     const bool sky_clear = view.clear_sky && settings.sky;
     Vec4 bg = sky_clear ? Vec4(0, 0, 0, 1) : to_linear(view.background);
-    glClearColor(bg.r, bg.g, bg.b, 1);
+    bg.a = 1;
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (view_needs_clear({vx, vy, vw, vh}, bg)) {
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    views_drawn_.push_back({vx, vy, vw, vh});
 
     const Vec3 fog_color = Vec3(to_linear(settings.fog_color));
     const float total_brightness = settings.brightness * brightness;

@@ -47,7 +47,10 @@ void main() {
 struct LensWarp::Gl {
     GLuint program = 0, vao = 0, texture = 0, fbo = 0;
     GLint u_frame = -1, u_k = -1, u_aspect = -1;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // of the copy (in place)
+    std::vector<LensRect> cover;  // lens_coverage of the size and coefficients below
+    int cover_width = -1, cover_height = -1;
+    Vec2 cover_k{0};
 };
 
 LensWarp::LensWarp() : gl_(std::make_unique<Gl>()) {
@@ -68,7 +71,7 @@ LensWarp::~LensWarp() {
     glDeleteProgram(g.program);
 }
 
-void LensWarp::apply(int width, int height, Vec2 k) {
+void LensWarp::apply_in_place(int width, int height, Vec2 k) {
     Gl& g = *gl_;
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
@@ -101,7 +104,22 @@ void LensWarp::apply(int width, int height, Vec2 k) {
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     if (srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+    draw_pass(g.texture, width, height, k, nullptr);
+}
 
+void LensWarp::draw(unsigned source, int width, int height, Vec2 k) {
+    Gl& g = *gl_;
+    if (width != g.cover_width || height != g.cover_height || k != g.cover_k) {
+        g.cover = lens_coverage(width, height, k);
+        g.cover_width = width;
+        g.cover_height = height;
+        g.cover_k = k;
+    }
+    draw_pass(source, width, height, k, &g.cover);
+}
+
+void LensWarp::draw_pass(unsigned source, int width, int height, Vec2 k, const std::vector<LensRect>* within) {
+    Gl& g = *gl_;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -109,12 +127,23 @@ void LensWarp::apply(int width, int height, Vec2 k) {
     glDisable(GL_CULL_FACE);
     glUseProgram(g.program);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g.texture);
+    glBindTexture(GL_TEXTURE_2D, source);
     glUniform1i(g.u_frame, 0);
     glUniform2f(g.u_k, k.x, k.y);
     glUniform1f(g.u_aspect, static_cast<float>(width / 2) / static_cast<float>(height > 0 ? height : 1));
     glBindVertexArray(g.vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (!within) {
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    } else {
+        // The same screen-wide triangle each time, so every pixel drawn gets the same sums as
+        // in one pass over the whole frame; the scissor leaves out what shows black.
+        glEnable(GL_SCISSOR_TEST);
+        for (const LensRect& r : *within) {
+            glScissor(r.x, r.y, r.width, r.height);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
     glDepthMask(GL_TRUE);

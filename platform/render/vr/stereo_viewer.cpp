@@ -138,13 +138,19 @@ void StereoViewer::draw_eyes(Renderer& r) {
     if (!cam) return;
     const int w = r.frame_width(), h = r.frame_height();
     UiSystem* ui = UiSystem::find(world());
-    for (const RenderView& eye : eye_views(r.camera_view(*cam), w, h)) {
-        r.draw_view(eye);
-        if (ui) ui->draw_debug_lines(eye, w, h);
-    }
-    if (distortion == Vec2(0)) return;
+    auto eyes = [&] {
+        for (const RenderView& eye : eye_views(r.camera_view(*cam), w, h)) {
+            r.draw_view(eye);
+            if (ui) ui->draw_debug_lines(eye, w, h);
+        }
+    };
+    if (distortion == Vec2(0)) return eyes();
     if (!warp_) warp_ = std::make_unique<LensWarp>();
-    warp_->apply(w, h, distortion);
+    if (!lens_shortcuts) {
+        eyes();
+        return warp_->apply_in_place(w, h, distortion);
+    }
+    r.draw_views_apart(eyes, [&](const ViewsImage& picture) { warp_->draw(picture.texture, w, h, distortion); });
 }
 
 }  // namespace dh

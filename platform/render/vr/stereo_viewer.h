@@ -36,6 +36,10 @@ public:
     float mouse_speed = 2;
     /// A key that recentres the view ("" for none); the operation "recentre" does the same.
     std::string recentre_key;
+    /// The lens pass samples the eyes where they are drawn, a target of their own, and leaves
+    /// out what it shows black; false draws them into the frame, copies it and bends all of
+    /// it. The pixels are the same (for comparison; not a scene field).
+    bool lens_shortcuts = true;
 
     static constexpr auto fields = std::tuple{
         field("eye_separation", &StereoViewer::eye_separation), field("distortion", &StereoViewer::distortion),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/module.h"
 #include "platform/render/renderer.h"
@@ -83,6 +84,24 @@ TEST_F(StereoDraw, LensDistortionShrinksEachImageTowardsItsEdges) {
     // The corners fall outside the lens: black.
     EXPECT_EQ(bent.at(0, 0)[0], 0);
     EXPECT_EQ(bent.at(kW - 1, kH - 1)[0], 0);
+}
+
+// A view clears its viewport unless the frame's own clear left it as the view would: a second
+// view over the same pixels, or a background of a colour, clears.
+TEST_F(StereoDraw, AViewClearsWhatAnEarlierViewDrewAndToItsOwnBackground) {
+    renderer->set_view_pass([&](Renderer& r) {
+        RenderView v = r.camera_view(*r.main_camera());
+        r.draw_view(v);             // the box in the middle
+        v.position = {0, 0, 10};    // past it, looking away
+        r.draw_view(v);
+    });
+    Image img = frame();
+    EXPECT_FALSE(white(img, kW / 2, kH / 2));
+    renderer->set_view_pass({});
+    tw.get<Camera>("MainCamera").background = {1, 0, 0, 1};
+    img = frame();
+    EXPECT_TRUE(white(img, kW / 2, kH / 2));
+    EXPECT_EQ(img.at(2, 2), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
 }
 
 TEST_F(StereoDraw, BothEyesShareOneShadowMapDrawnOncePerFrame) {
