@@ -662,7 +662,7 @@ private:
     }
     bool view_needs_clear(const std::array<int, 4>& viewport, const Vec4& colour) const {
         if (!views_fresh_ || colour != Vec4(0, 0, 0, 1)) return true;
-        const auto& [x, y, w, h] = viewport;
+        const int x = viewport[0], y = viewport[1], w = viewport[2], h = viewport[3];
         return std::any_of(views_drawn_.begin(), views_drawn_.end(), [&](const std::array<int, 4>& o) {
             return x < o[0] + o[2] && o[0] < x + w && y < o[1] + o[3] && o[1] < y + h;
         });
